@@ -1,0 +1,62 @@
+#include "inifile.h"
+
+#include <QFile>
+#include <QSaveFile>
+// Bytes are read raw and decoded here (UTF-8, else Latin-1).
+#define SI_NO_CONVERSION
+#include <SimpleIni.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// Files written by installers on Windows are often Latin-1; ours are UTF-8.
+QString decode(const char* bytes)
+{
+    const QByteArray raw(bytes);
+    QString text = QString::fromUtf8(raw);
+    if (text.contains(QChar::ReplacementCharacter))
+        text = QString::fromLatin1(raw);
+    return text;
+}
+
+bool load(CSimpleIniA& ini, const QString& caminho)
+{
+    QFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray dados = arquivo.readAll();
+    return ini.LoadData(dados.constData(), size_t(dados.size())) >= 0;
+}
+
+} // namespace
+
+namespace IniFile {
+
+QString read(const QString& caminho, const QString& secao, const QString& chave)
+{
+    CSimpleIniA ini(false, false, false); // raw bytes, single keys, no multi-line
+    if (!load(ini, caminho))
+        return {};
+    const char* valor = ini.GetValue(secao.toUtf8().constData(), chave.toUtf8().constData(), nullptr);
+    return valor ? decode(valor) : QString();
+}
+
+void write(const QString& caminho, const QString& secao, const QString& chave, const QString& valor)
+{
+    CSimpleIniA ini(false, false, false);
+    if (QFile::exists(caminho) && !load(ini, caminho))
+        throw std::runtime_error("Não foi possível ler o arquivo " + caminho.toStdString()
+                                 + "; verifique as permissões do arquivo.");
+    ini.SetValue(secao.toUtf8().constData(), chave.toUtf8().constData(), valor.toUtf8().constData());
+    std::string dados;
+    ini.Save(dados);
+    QSaveFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(dados.data(), qint64(dados.size())) < 0
+        || !arquivo.commit())
+        throw std::runtime_error("Não foi possível gravar o arquivo " + caminho.toStdString()
+                                 + ": " + arquivo.errorString().toStdString());
+}
+
+} // namespace IniFile

@@ -1,0 +1,77 @@
+#pragma once
+// The main data module: local configuration, the database connections and
+// their named transactions, next codes and one-value look-ups. No windows:
+// messages reach the user through whoever catches the DataError.
+
+#include "conexaobanco.h"
+#include "transacao.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class TDM : public QObject
+{
+    Q_OBJECT
+public:
+    static inline const QString ArquivoIni = QStringLiteral("trelvandoso.ini");
+
+    // `pastaExecutavel` is where "trelvandoso.ini" lives; empty means the
+    // folder of the running executable.
+    explicit TDM(const QString& pastaExecutavel = {}, QObject* parent = nullptr);
+    ~TDM() override;
+
+    QString pastaExecutavel() const { return m_pasta; }
+
+    // INI file `arquivo` (may hold a relative sub-path) in the executable's folder.
+    QString LeIni(const QString& arquivo, const QString& secao, const QString& chave) const;
+    // Note the order: value before key.
+    void GravaIni(const QString& arquivo, const QString& secao, const QString& valor, const QString& chave) const;
+
+    // SERVIDOR and CaminhoBanco of "ConfiguracaoLocal", with the SYSDBA password.
+    ConexaoBanco conexaoConfigurada() const;
+    // Password of SYSDBA: environment OBRANTEL_SYSDBA_PASSWORD, else key
+    // "SenhaSYSDBA" of section "Seguranca", else the installation default.
+    QString senhaSysdba() const;
+
+    // Opens Conec, conexao and the connections of TRPrinc, TRPrinc2 and TRAux.
+    // Throws DataError (connection string and reason, never the password).
+    void abreConexoes();
+    void abreConexoes(const ConexaoBanco& conexao);
+    void fechaConexoes();
+    QString stringConexao() const { return m_conexao.stringConexao(); }
+
+    QSqlDatabase Conec() const;
+    QSqlDatabase conexao() const;
+    Transacao TRPrinc;
+    Transacao TRPrinc2;
+    Transacao TRAux;
+
+    // Highest value of `coluna` plus one, optionally among the rows whose
+    // filter columns hold the given values; 0 when it cannot be determined.
+    // Database errors (a missing table, say) are thrown as DataError.
+    int BuscaUltimoCodigo(const QString& tabela, const QString& coluna,
+                          const QString& filtro = {}, const QVariant& valor = {},
+                          const QString& filtro2 = {}, const QVariant& valor2 = {});
+    // `resultado` of the first row whose key columns hold the values; "" when none.
+    QString RetornaStringTabela(const QString& resultado, const QString& tabela,
+                                const QString& chave, const QVariant& valor,
+                                const QString& chave2 = {}, const QVariant& valor2 = {});
+    // "CT_COD_EMP" with prefix "CT_" becomes "CT.COD_EMP"; other names unchanged.
+    static QString GeraNomeCampo(const QString& nome, const QStringList& prefixos);
+
+    // True when VEICULOS.P_RNTRC is still an integer column: the structure is
+    // older than this program and the updater must run.
+    bool EstruturaAntiga();
+
+private:
+    QString nomeConexao(const char* papel) const;
+
+    QString m_pasta;
+    QString m_prefixo;
+    ConexaoBanco m_conexao;
+};
+
+extern TDM* DM;

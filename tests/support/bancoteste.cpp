@@ -1,0 +1,69 @@
+#include "bancoteste.h"
+
+#include "criacaobanco.h"
+#include "dataerror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+BancoTeste::BancoTeste(bool demo)
+{
+    if (!m_pasta.isValid())
+        throw DataError(QStringLiteral("Pasta temporária indisponível"));
+    CriacaoBanco::criaBanco(conexao(), demo);
+    m_dm = std::make_unique<TDM>(pasta());
+    m_dm->GravaIni(TDM::ArquivoIni, QStringLiteral("ConfiguracaoLocal"), QString(), QStringLiteral("SERVIDOR"));
+    m_dm->GravaIni(TDM::ArquivoIni, QStringLiteral("ConfiguracaoLocal"), caminho(), QStringLiteral("CaminhoBanco"));
+    m_dm->abreConexoes();
+}
+
+QString BancoTeste::caminho() const
+{
+    return QDir(pasta()).filePath(QStringLiteral("teste.fdb"));
+}
+
+ConexaoBanco BancoTeste::conexao() const
+{
+    ConexaoBanco c;
+    c.caminhoBanco = caminho();
+    return c;
+}
+
+void BancoTeste::executa(const QString& sql)
+{
+    QSqlQuery q(m_dm->Conec());
+    if (!q.exec(sql))
+        throw DataError(q.lastError().text() + QStringLiteral(" em: ") + sql);
+}
+
+void BancoTeste::aplicaScript(const QString& caminhoArquivo)
+{
+    CriacaoBanco::aplicaScript(m_dm->Conec(), lerArquivo(caminhoArquivo), caminhoArquivo);
+}
+
+QVariant BancoTeste::valor(const QString& sql)
+{
+    QSqlQuery q(m_dm->Conec());
+    if (!q.exec(sql))
+        throw DataError(q.lastError().text() + QStringLiteral(" em: ") + sql);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+ConexaoBanco conexaoServidorTeste(const QString& nomeArquivo)
+{
+    ConexaoBanco c;
+    c.servidor = qEnvironmentVariable("OBRANTEL_TEST_FB_SERVER");
+    c.caminhoBanco = QDir(qEnvironmentVariable("OBRANTEL_TEST_FB_DIR")).filePath(nomeArquivo);
+    c.senha = qEnvironmentVariable("OBRANTEL_SYSDBA_PASSWORD", QStringLiteral("fenwillow"));
+    return c;
+}
+
+QString lerArquivo(const QString& caminho)
+{
+    QFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::ReadOnly))
+        throw DataError(QStringLiteral("Arquivo não encontrado: %1").arg(caminho));
+    return QString::fromUtf8(arquivo.readAll());
+}
