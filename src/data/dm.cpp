@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QUuid>
 
+#include <limits>
+
 TDM* DM = nullptr;
 
 namespace {
@@ -137,12 +139,19 @@ int TDM::BuscaUltimoCodigo(const QString& tabela, const QString& coluna, const Q
     TRAux.reinicia();
     try {
         QSqlQuery q = executa(TRAux.db(), sql, valores);
-        if (!q.next())
-            return 0;
-        const int ultimo = q.value(0).toInt();
+        const bool temLinha = q.next();
+        const QVariant maior = temLinha ? q.value(0) : QVariant();
         q.finish();
         TRAux.confirma();
-        return ultimo + 1;
+        if (!temLinha)
+            return 0;
+        if (maior.isNull()) // empty table
+            return 1;
+        bool numero = false;
+        const qlonglong ultimo = maior.toLongLong(&numero);
+        if (!numero || ultimo >= std::numeric_limits<int>::max())
+            return 0;
+        return int(ultimo + 1);
     } catch (const DataError&) {
         TRAux.desfaz();
         throw;

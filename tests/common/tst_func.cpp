@@ -162,8 +162,8 @@ void TstFunc::versaoDeArquivoSemVersao()
     QTemporaryDir pasta;
     const auto grava = [&](const QString& nome, const QByteArray& dados) {
         QFile f(pasta.filePath(nome));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(dados);
+        if (!f.open(QIODevice::WriteOnly) || f.write(dados) != dados.size())
+            qFatal("não foi possível gravar %s", qPrintable(f.fileName()));
         return pasta.filePath(nome);
     };
     const QByteArray etiqueta = QByteArray("OBRANTEL-VERSION-") + "INFO:";

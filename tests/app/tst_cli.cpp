@@ -1,0 +1,95 @@
+// obrantel-cli as a user runs it: exit statuses, messages, the database it makes.
+
+#include "bancoteste.h"
+#include "dm.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+struct Resultado
+{
+    int codigo = -1;
+    QString saida;
+    QString erros;
+};
+
+Resultado executa(const QStringList& argumentos)
+{
+    QProcess p;
+    p.start(QStringLiteral(OBRANTEL_BIN_DIR "/obrantel-cli"), argumentos);
+    if (!p.waitForFinished(120000))
+        p.kill();
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+class TstCli : public QObject
+{
+    Q_OBJECT
+private slots:
+    void usoIncorreto_data();
+    void usoIncorreto();
+    void versao();
+    void criaBancoDemoENaoSobrescreve();
+};
+
+void TstCli::usoIncorreto_data()
+{
+    QTest::addColumn<QStringList>("argumentos");
+    QTest::newRow("sem comando") << QStringList{};
+    QTest::newRow("comando desconhecido") << QStringList{"apagar-tudo"};
+    QTest::newRow("sem caminho") << QStringList{"criar-banco"};
+    QTest::newRow("opcao desconhecida") << QStringList{"criar-banco", "x.fdb", "--sobrescrever"};
+    QTest::newRow("dois caminhos") << QStringList{"criar-banco", "a.fdb", "b.fdb"};
+}
+
+void TstCli::usoIncorreto()
+{
+    QFETCH(QStringList, argumentos);
+    const Resultado r = executa(argumentos);
+    QCOMPARE(r.codigo, 2);
+    QVERIFY(r.erros.contains("Uso: obrantel-cli"));
+}
+
+void TstCli::versao()
+{
+    const Resultado r = executa({"versao"});
+    QCOMPARE(r.codigo, 0);
+    QCOMPARE(r.saida.trimmed(), QStringLiteral(OBRANTEL_EXPECTED_VERSION));
+}
+
+void TstCli::criaBancoDemoENaoSobrescreve()
+{
+    QTemporaryDir pasta;
+    const QString caminho = pasta.filePath("novo.fdb");
+    Resultado r = executa({"criar-banco", caminho, "--demo"});
+    QVERIFY2(r.codigo == 0, qPrintable(r.erros));
+    QVERIFY(QFileInfo::exists(caminho));
+
+    TDM dm(pasta.path());
+    ConexaoBanco c;
+    c.caminhoBanco = caminho;
+    dm.abreConexoes(c);
+    QCOMPARE(dm.RetornaStringTabela("RAZAO_EMP", "EMPRESA", "COD_EMP", 1), QStringLiteral("EMPRESA TESTE"));
+    dm.fechaConexoes();
+
+    const QDateTime antes = QFileInfo(caminho).lastModified();
+    const qint64 tamanho = QFileInfo(caminho).size();
+    r = executa({"criar-banco", caminho});
+    QCOMPARE(r.codigo, 1);
+    QVERIFY2(r.erros.contains("já existe"), qPrintable(r.erros));
+    QCOMPARE(QFileInfo(caminho).lastModified(), antes);
+    QCOMPARE(QFileInfo(caminho).size(), tamanho);
+
+    r = executa({"criar-banco", pasta.filePath("pasta-que-nao-existe/x.fdb")});
+    QCOMPARE(r.codigo, 1);
+    QVERIFY2(r.erros.contains("Não foi possível criar o banco de dados"), qPrintable(r.erros));
+}
+
+QTEST_GUILESS_MAIN(TstCli)
+#include "tst_cli.moc"

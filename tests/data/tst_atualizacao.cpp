@@ -1,0 +1,107 @@
+// The structure check and the updater script "93178-1.sql" (as installed beside
+// the programs) on databases of the structure before 93178.
+
+#include "bancoteste.h"
+#include "dataerror.h"
+#include "scriptrunner.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+const QString ScriptAtualizacao = QStringLiteral(OBRANTEL_BIN_DIR "/SCRIPTS/ESTRUTURA/93178-1.sql");
+
+std::unique_ptr<BancoTeste> bancoAntigo(const QStringList& rntrcs)
+{
+    auto banco = std::make_unique<BancoTeste>(false);
+    banco->aplicaScript(OBRANTEL_FIXTURES_DIR "/estrutura-antiga.sql");
+    int cod = 0;
+    for (const QString& rntrc : rntrcs)
+        banco->executa(QStringLiteral("insert into VEICULOS (COD, COD_EMP, TIPO_VEICULO, UF_LICENCIADO, P_RNTRC) "
+                                      "values (%1, 1, 0, 'SP', %2)").arg(++cod).arg(rntrc));
+    return banco;
+}
+
+QStringList errosDoScript(BancoTeste& banco)
+{
+    QStringList erros;
+    ScriptRunner::executa(banco.dm().Conec(), lerArquivo(ScriptAtualizacao),
+                          [&](const ComandoScript& c, const QString& erro) {
+                              erros << QStringLiteral("linha %1: %2").arg(c.linha).arg(erro);
+                          });
+    return erros;
+}
+
+QString tipoRntrc(BancoTeste& banco)
+{
+    return banco.valor("select f.rdb$field_type || ':' || coalesce(f.rdb$character_length, 0) || ':' || rf.rdb$field_position "
+                       "from rdb$relation_fields rf join rdb$fields f on f.rdb$field_name = rf.rdb$field_source "
+                       "where rf.rdb$relation_name = 'VEICULOS' and rf.rdb$field_name = 'P_RNTRC'").toString();
+}
+
+} // namespace
+
+class TstAtualizacao : public QObject
+{
+    Q_OBJECT
+private slots:
+    void levaEstruturaAntigaAtual();
+    void segundaExecucaoNaoMudaNada();
+    void valorQueNaoCabeNaoSePerde();
+};
+
+void TstAtualizacao::levaEstruturaAntigaAtual()
+{
+    auto banco = bancoAntigo({"1234567", "12345678", "NULL", "0"});
+    QVERIFY(banco->dm().EstruturaAntiga());
+    QCOMPARE(tipoRntrc(*banco), QStringLiteral("8:0:14"));
+
+    const QStringList erros = errosDoScript(*banco);
+    QVERIFY2(erros.isEmpty(), qPrintable(erros.join('\n')));
+
+    QVERIFY(!banco->dm().EstruturaAntiga());
+    QCOMPARE(tipoRntrc(*banco), QStringLiteral("37:8:14")); // varchar(8), same place
+    QSqlQuery q(banco->dm().Conec());
+    QVERIFY(q.exec("select P_RNTRC from VEICULOS order by COD"));
+    QStringList valores;
+    while (q.next())
+        valores << (q.value(0).isNull() ? QStringLiteral("<null>") : q.value(0).toString());
+    QCOMPARE(valores, (QStringList{"01234567", "12345678", "<null>", "00000000"}));
+    QCOMPARE(banco->valor("select VERSAO from VERSAO").toInt(), 93178);
+    QCOMPARE(banco->valor("select count(*) from rdb$relation_fields where rdb$field_name = 'P_RNTRC_TEXTO'").toInt(), 0);
+}
+
+void TstAtualizacao::segundaExecucaoNaoMudaNada()
+{
+    BancoTeste banco(false);
+    banco.executa("insert into VEICULOS (COD, COD_EMP, TIPO_VEICULO, UF_LICENCIADO, P_RNTRC) values (1, 1, 0, 'SP', '00012345')");
+    const QStringList erros = errosDoScript(banco);
+    QVERIFY2(erros.isEmpty(), qPrintable(erros.join('\n')));
+    QCOMPARE(tipoRntrc(banco), QStringLiteral("37:8:14"));
+    QCOMPARE(banco.valor("select P_RNTRC from VEICULOS").toString(), QStringLiteral("00012345"));
+    QCOMPARE(banco.valor("select VERSAO from VERSAO").toInt(), 93178);
+    QCOMPARE(banco.valor("select count(*) from rdb$relation_fields where rdb$field_name = 'P_RNTRC_TEXTO'").toInt(), 0);
+}
+
+void TstAtualizacao::valorQueNaoCabeNaoSePerde()
+{
+    auto banco = bancoAntigo({"1234567", "123456789"});
+    const QStringList erros = errosDoScript(*banco);
+    QVERIFY(!erros.isEmpty()); // reported, one message per failing statement
+    // The old column and every value are still there; the version stays, so
+    // the update runs again once the value is corrected.
+    QVERIFY(banco->dm().EstruturaAntiga());
+    QCOMPARE(banco->valor("select sum(P_RNTRC) from VEICULOS").toLongLong(), 1234567LL + 123456789LL);
+    QCOMPARE(banco->valor("select VERSAO from VERSAO").toInt(), 93177);
+
+    banco->executa("update VEICULOS set P_RNTRC = 12345678 where COD = 2");
+    const QStringList novamente = errosDoScript(*banco);
+    QVERIFY2(novamente.isEmpty(), qPrintable(novamente.join('\n')));
+    QVERIFY(!banco->dm().EstruturaAntiga());
+    QCOMPARE(banco->valor("select list(P_RNTRC, ',') from (select P_RNTRC from VEICULOS order by COD)").toString(),
+             QStringLiteral("01234567,12345678"));
+}
+
+QTEST_GUILESS_MAIN(TstAtualizacao)
+#include "tst_atualizacao.moc"
