@@ -3,6 +3,7 @@
 #include "dataerror.h"
 #include "identificadorsql.h"
 #include "inifile.h"
+#include "sessao.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,8 +16,6 @@
 TDM* DM = nullptr;
 
 namespace {
-
-const QString SenhaSysdbaPadrao = QStringLiteral("fenwillow");
 
 QSqlQuery executa(QSqlDatabase db, const QString& sql, const QVariantList& valores)
 {
@@ -68,13 +67,36 @@ void TDM::GravaIni(const QString& arquivo, const QString& secao, const QString& 
     }
 }
 
-QString TDM::senhaSysdba() const
+void TDM::LeRevenda()
 {
-    const QString ambiente = qEnvironmentVariable("OBRANTEL_SYSDBA_PASSWORD");
+    const QString arquivo = QStringLiteral("skin/revenda/RevConf.ini");
+    sNomeRevenda = LeIni(arquivo, QStringLiteral("REVENDA"), QStringLiteral("NOME"));
+    sSiteRevenda = LeIni(arquivo, QStringLiteral("REVENDA"), QStringLiteral("SITE"));
+}
+
+QString TDM::configuracaoSegura(const char* variavel, const QString& chave, const QString& padrao) const
+{
+    const QString ambiente = qEnvironmentVariable(variavel);
     if (!ambiente.isEmpty())
         return ambiente;
-    const QString configurada = LeIni(ArquivoIni, QStringLiteral("Seguranca"), QStringLiteral("SenhaSYSDBA"));
-    return configurada.isEmpty() ? SenhaSysdbaPadrao : configurada;
+    const QString configurada = LeIni(ArquivoIni, QStringLiteral("Seguranca"), chave);
+    return configurada.isEmpty() ? padrao : configurada;
+}
+
+QString TDM::senhaSysdba() const
+{
+    return configuracaoSegura("OBRANTEL_SYSDBA_PASSWORD", QStringLiteral("SenhaSYSDBA"), QStringLiteral("fenwillow"));
+}
+
+QString TDM::senhaSuporte() const
+{
+    return configuracaoSegura("OBRANTEL_SENHA_SUPORTE", QStringLiteral("SenhaSuporte"), QStringLiteral("vornig"));
+}
+
+QString TDM::senhaAdministrador() const
+{
+    return configuracaoSegura("OBRANTEL_SENHA_ADMINISTRADOR", QStringLiteral("SenhaAdministrador"),
+                              QStringLiteral("Brondal7#"));
 }
 
 ConexaoBanco TDM::conexaoConfigurada() const
@@ -181,6 +203,58 @@ QString TDM::GeraNomeCampo(const QString& nome, const QStringList& prefixos)
             return qualificado;
         }
     return nome;
+}
+
+bool TDM::Acesso(const QString& funcao, const QString& tipo)
+{
+    const QString coluna = tipo == u"I" || tipo == u"C" ? QStringLiteral("INSERIR")
+                           : tipo == u"A"                ? QStringLiteral("ALTERAR")
+                           : tipo == u"E"                ? QStringLiteral("EXCLUIR")
+                                                         : QString();
+    TRPrinc.reinicia();
+    try {
+        bool permitido = false;
+        QSqlQuery grupo = executa(TRPrinc.db(),
+                                  QStringLiteral("SELECT G.SUPER_GRUPO FROM USUARIO U INNER JOIN GRUPO_USUARIO G "
+                                                 "ON (U.COD_GRUPO = G.COD_GRUPO) WHERE U.COD_USU = ?"),
+                                  {iCodUsu});
+        if (grupo.next() && grupo.value(0).toString().trimmed() == u"S") {
+            permitido = true;
+        } else if (!coluna.isEmpty()) {
+            QSqlQuery direito = executa(
+                TRPrinc.db(),
+                QStringLiteral("SELECT G.%1 ACESSO FROM USUARIO U INNER JOIN FUNCOES_GRUPO_USUARIO G "
+                               "ON (U.COD_GRUPO = G.COD_GRUPO) INNER JOIN FUNCOES F ON (G.COD_FUNCAO = F.COD_FUNCAO) "
+                               "WHERE U.COD_USU = ? AND F.ITEM_MENU = ?").arg(coluna),
+                {iCodUsu, funcao});
+            if (direito.next())
+                permitido = tipo == u"C" || direito.value(0).toString().trimmed() == u"S";
+        }
+        TRPrinc.confirma();
+        return permitido;
+    } catch (const DataError&) {
+        TRPrinc.desfaz();
+        throw;
+    }
+}
+
+QSqlRecord TDM::QParametros()
+{
+    if (!TRPrinc2.ativa())
+        TRPrinc2.inicia();
+    QSqlQuery q = executa(TRPrinc2.db(),
+                          QStringLiteral("SELECT P.*, E.EST_EMP, PG.CAMINHO_LOGOMARCA_DANFE FROM PARAMETROS_CTE P "
+                                         "INNER JOIN EMPRESA E ON (E.COD_EMP = P.COD_EMP) "
+                                         "LEFT JOIN PARAMETROS PG ON (PG.COD_EMP = P.COD_EMP) WHERE P.COD_EMP = ?"),
+                          {iEmp});
+    return q.next() ? q.record() : QSqlRecord();
+}
+
+void TDM::CarregaParametros(int /*cteOS*/)
+{
+    const QSqlRecord parametros = QParametros();
+    RNTRC = parametros.value(QStringLiteral("RNTRC")).toString();
+    CIOT = parametros.value(QStringLiteral("CIOT")).toString();
 }
 
 bool TDM::EstruturaAntiga()

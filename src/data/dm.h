@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -30,6 +31,12 @@ public:
     // Note the order: value before key.
     void GravaIni(const QString& arquivo, const QString& secao, const QString& valor, const QString& chave) const;
 
+    // Secrets of the installation, kept as settings (section "Seguranca" of
+    // the local INI; environment variables take precedence) with the values
+    // every installation used to have built in as defaults.
+    QString senhaSuporte() const;       // "SenhaSuporte", OBRANTEL_SENHA_SUPORTE
+    QString senhaAdministrador() const; // "SenhaAdministrador", OBRANTEL_SENHA_ADMINISTRADOR
+
     // SERVIDOR and CaminhoBanco of "ConfiguracaoLocal", with the SYSDBA password.
     ConexaoBanco conexaoConfigurada() const;
     // Password of SYSDBA: environment OBRANTEL_SYSDBA_PASSWORD, else key
@@ -42,6 +49,11 @@ public:
     void abreConexoes(const ConexaoBanco& conexao);
     void fechaConexoes();
     QString stringConexao() const { return m_conexao.stringConexao(); }
+
+    // Reseller branding of "skin/revenda/RevConf.ini" (read by LeRevenda).
+    QString sNomeRevenda;
+    QString sSiteRevenda;
+    void LeRevenda();
 
     QSqlDatabase Conec() const;
     QSqlDatabase conexao() const;
@@ -62,12 +74,24 @@ public:
     // "CT_COD_EMP" with prefix "CT_" becomes "CT.COD_EMP"; other names unchanged.
     static QString GeraNomeCampo(const QString& nome, const QStringList& prefixos);
 
+    // May the logged-in user (iCodUsu) perform `tipo` ("I" insert, "A" change,
+    // "E" delete, "C" consult) on the function `funcao`? Super groups may do all.
+    bool Acesso(const QString& funcao, const QString& tipo);
+
+    // Re-reads the selected company's parameters (PARAMETROS_CTE joined with
+    // EMPRESA and PARAMETROS) on TRPrinc2; an empty record when there is no row.
+    QSqlRecord QParametros();
+    // Loads the selected company's parameters for the session (RNTRC, CIOT);
+    // the document engines take theirs from here once they exist.
+    void CarregaParametros(int cteOS);
+
     // True when VEICULOS.P_RNTRC is still an integer column: the structure is
     // older than this program and the updater must run.
     bool EstruturaAntiga();
 
 private:
     QString nomeConexao(const char* papel) const;
+    QString configuracaoSegura(const char* variavel, const QString& chave, const QString& padrao) const;
 
     QString m_pasta;
     QString m_prefixo;

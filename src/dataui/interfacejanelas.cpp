@@ -1,0 +1,32 @@
+#include "interfacejanelas.h"
+
+#include "frmdialog.h"
+#include "frmstatus.h"
+
+#include <QApplication>
+
+bool InterfaceJanelas::mensagem(const QString& texto, const QString& titulo, const QString& tipo,
+                                const QString& detalhes)
+{
+    // A status window on top would hide the question.
+    if (frmStatus)
+        frmStatus->hide();
+    return TfrmDialog::executa(texto, titulo, tipo, detalhes);
+}
+
+void InterfaceJanelas::status(const QString& texto)
+{
+    if (!frmStatus)
+        frmStatus = new TfrmStatus(m_principal);
+    frmStatus->defineTexto(texto);
+    frmStatus->show();
+    frmStatus->raise();
+    // Long operations run on this thread: let the window paint.
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void InterfaceJanelas::fechaStatus()
+{
+    if (frmStatus)
+        frmStatus->close();
+}

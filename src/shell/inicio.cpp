@@ -1,0 +1,88 @@
+#include "inicio.h"
+
+#include "dataerror.h"
+#include "dm.h"
+#include "frmmenu.h"
+#include "frmselemp.h"
+#include "frmsenha.h"
+#include "instanciaunica.h"
+#include "interfacejanelas.h"
+#include "processos.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+
+namespace {
+
+const QString TituloErro = QStringLiteral("Erro: Emissor CT-e Corvaly");
+
+// The back-office backup program runs beside a local server.
+void iniciaBackupRetaguarda(const TDM& dm)
+{
+    if (dm.LeIni(TDM::ArquivoIni, QStringLiteral("configuracaolocal"), QStringLiteral("SERVIDOR")) != u"localhost")
+        return;
+    if (processoEmExecucao(QStringLiteral("backup.exe")) || processoEmExecucao(QStringLiteral("backup")))
+        return;
+    iniciaSemEsperar(QDir::current().filePath(QStringLiteral("../Retaguarda/Backup.exe")));
+}
+
+} // namespace
+
+int executaObrantel(QApplication& app)
+{
+    InterfaceJanelas interfaceJanelas;
+    defineInterfaceUsuario(&interfaceJanelas);
+    const QString pasta = QCoreApplication::applicationDirPath();
+
+    QApplication::setApplicationName(QStringLiteral("MDF-e"));
+    InstanciaUnica instancia(QStringLiteral("MDF-e"));
+    if (!instancia.primeira()) {
+        KDialog(QStringLiteral("A aplicação do MDF-e já está aberta!"), QStringLiteral("Atenção"), QStringLiteral("INFO"));
+        return 0;
+    }
+    QApplication::setWindowIcon(QIcon(QDir(pasta).filePath(QStringLiteral("skin/revenda/icon.ico"))));
+
+    TDM dm(pasta);
+    DM = &dm;
+    TfrmMenu menu(dm);
+    instancia.defineJanela(&menu);
+    interfaceJanelas.defineJanelaPrincipal(&menu);
+    iniciaBackupRetaguarda(dm);
+
+    try {
+        dm.abreConexoes();
+    } catch (const DataError& e) {
+        KDialog(QStringLiteral("Erro ao conectar na base de dados!"), TituloErro, QStringLiteral("ERRO"),
+                e.mensagem() + QStringLiteral("\r\n") + dm.stringConexao());
+        return 1;
+    }
+    dm.LeRevenda();
+
+    try {
+        // An old structure is brought up to date by the updater, in parallel with the login.
+        if (dm.EstruturaAntiga())
+            iniciaSemEsperar(QDir(pasta).filePath(QStringLiteral("movelindra")));
+    } catch (const DataError& e) {
+        KDialog(QStringLiteral("Erro ao verificar a estrutura do banco de dados"), TituloErro, QStringLiteral("ERRO"),
+                e.mensagem());
+    }
+
+    {
+        TFrmSenha login(dm);
+        if (login.exec() != TFrmSenha::Entrou)
+            return 0;
+    }
+    {
+        TFrmSelEmp selecao(dm, TFrmSelEmp::AoEntrar);
+        if (selecao.exec() != TFrmSelEmp::Escolheu)
+            return 0;
+    }
+
+    QObject::connect(&menu, &TfrmMenu::programaEncerrado, &app, &QApplication::quit, Qt::QueuedConnection);
+    menu.showMaximized();
+    const int codigo = app.exec();
+    defineInterfaceUsuario(nullptr);
+    DM = nullptr;
+    return codigo;
+}

@@ -1,0 +1,51 @@
+#include "instanciaunica.h"
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QWidget>
+
+namespace {
+
+QString usuarioDoSistema()
+{
+    const QString usuario = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
+    return usuario.isEmpty() ? QStringLiteral("usuario") : usuario;
+}
+
+} // namespace
+
+InstanciaUnica::InstanciaUnica(const QString& nome, QObject* parent)
+    : QObject(parent)
+    , m_nomeServidor(QStringLiteral("obrantel-%1-%2").arg(QString(nome).remove(u'-'), usuarioDoSistema()))
+    , m_trava(QDir(QDir::tempPath()).filePath(m_nomeServidor + QStringLiteral(".lock")))
+{
+    connect(&m_servidor, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* outra = m_servidor.nextPendingConnection())
+            outra->deleteLater();
+        trazParaFrente();
+        emit chamadaPorOutraCopia();
+    });
+}
+
+bool InstanciaUnica::primeira()
+{
+    // A lock left by a copy that crashed is taken over (QLockFile checks its PID).
+    if (!m_trava.tryLock(200)) {
+        QLocalSocket chamada;
+        chamada.connectToServer(m_nomeServidor);
+        chamada.waitForConnected(1000);
+        return false;
+    }
+    QLocalServer::removeServer(m_nomeServidor); // a socket file left behind
+    m_servidor.listen(m_nomeServidor);
+    return true;
+}
+
+void InstanciaUnica::trazParaFrente()
+{
+    if (!m_janela)
+        return;
+    m_janela->showNormal();
+    m_janela->raise();
+    m_janela->activateWindow();
+}
