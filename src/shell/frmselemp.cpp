@@ -83,7 +83,8 @@ TFrmSelEmp::TFrmSelEmp(TDM& dm, Modo modo, QWidget* parent)
     m_grade->horizontalHeader()->setStretchLastSection(true);
     m_grade->verticalHeader()->hide();
     m_grade->setColumnWidth(ColRazao, 320);
-    connect(m_grade, &QTableView::doubleClicked, this, &TFrmSelEmp::entrar);
+    // Enter and double-click on a row both activate it.
+    connect(m_grade, &QTableView::activated, this, &TFrmSelEmp::entrar);
 
     auto* nova = new QPushButton(QStringLiteral("Nova Empresa"), this);
     auto* editar = new QPushButton(QStringLiteral("Editar Empresa"), this);
@@ -228,9 +229,7 @@ void TFrmSelEmp::keyPressEvent(QKeyEvent* e)
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (m_grade->hasFocus())
-            entrar();
-        else
+        if (focusWidget() != m_grade)
             focusNextChild();
         return;
     default:
