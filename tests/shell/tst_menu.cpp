@@ -259,7 +259,7 @@ void TstMenu::captura()
     m_banco->dm().sNomeRevenda = QStringLiteral("Obrantel");
     m_menu->resize(1100, 650);
     m_menu->show();
-    m_menu->acao("Condutores")->trigger();
+    QApplication::processEvents();
     QVERIFY(m_menu->grab().save(destino));
 }
 
