@@ -1,5 +1,6 @@
 #include "instanciaunica.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLocalSocket>
 #include <QWidget>
@@ -43,9 +44,15 @@ bool InstanciaUnica::primeira()
 
 void InstanciaUnica::trazParaFrente()
 {
-    if (!m_janela)
+    // During login or company selection the open dialog is what the user
+    // needs; the main window only once it is on screen.
+    QWidget* alvo = QApplication::activeModalWidget();
+    if (!alvo && m_janela && m_janela->isVisible())
+        alvo = m_janela;
+    if (!alvo)
         return;
-    m_janela->showNormal();
-    m_janela->raise();
-    m_janela->activateWindow();
+    if (alvo->isMinimized())
+        alvo->showNormal();
+    alvo->raise();
+    alvo->activateWindow();
 }
