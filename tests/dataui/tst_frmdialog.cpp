@@ -1,5 +1,7 @@
 #include "camposTexto.h"
 #include "frmdialog.h"
+#include "frmstatus.h"
+#include "interfacejanelas.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -18,6 +20,7 @@ private slots:
     void respostas_data();
     void respostas();
     void campoMultilinha();
+    void janelaDeStatus();
 };
 
 void TstFrmDialog::tipos_data()
@@ -141,6 +144,22 @@ void TstFrmDialog::campoMultilinha()
     QTRY_VERIFY(leitura->hasFocus());
     leitura->clearFocus();
     QTRY_COMPARE(leitura->corFundo(), CampoMultilinha::CorSomenteLeitura);
+}
+
+void TstFrmDialog::janelaDeStatus()
+{
+    InterfaceJanelas ui;
+    QVERIFY(!frmStatus);
+    ui.status(QStringLiteral("Enviando MDF-e..."));
+    QVERIFY(frmStatus);
+    QVERIFY(frmStatus->isVisible());
+    QCOMPARE(frmStatus->texto(), QStringLiteral("Enviando MDF-e..."));
+    TfrmStatus* primeira = frmStatus;
+    ui.status(QStringLiteral("Aguardando retorno..."));
+    QCOMPARE(frmStatus, primeira); // one instance
+    QCOMPARE(frmStatus->texto(), QStringLiteral("Aguardando retorno..."));
+    ui.fechaStatus();
+    QTRY_VERIFY(!frmStatus); // closing frees it
 }
 
 QTEST_MAIN(TstFrmDialog)
