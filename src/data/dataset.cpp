@@ -62,20 +62,27 @@ void Dataset::abre(const QString& sql, const QVariantList& parametros)
     m_sql = sql;
     m_parametros = parametros;
     carrega();
-    m_posicao = m_linhas.isEmpty() ? -1 : 0;
-    emit linhasMudaram();
-    emit registroMudou(m_posicao);
-    mudaEstado(Estado::Navegando);
+    mostraLinhas(m_linhas.isEmpty() ? -1 : 0, Estado::Navegando);
 }
 
 void Dataset::fecha()
 {
     m_linhas.clear();
     m_buffer = {};
-    m_posicao = -1;
+    mostraLinhas(-1, Estado::Fechado);
+}
+
+// After the rows were replaced: the state first, so that listeners of the
+// row signals already see the new one.
+void Dataset::mostraLinhas(int posicao, Estado estado)
+{
+    const bool mudou = m_estado != estado;
+    m_posicao = posicao;
+    m_estado = estado;
     emit linhasMudaram();
     emit registroMudou(m_posicao);
-    mudaEstado(Estado::Fechado);
+    if (mudou)
+        emit estadoMudou(m_estado);
 }
 
 void Dataset::atualiza()
@@ -85,13 +92,11 @@ void Dataset::atualiza()
     const QVariantList chave = m_posicao >= 0 ? valoresChave(m_linhas[m_posicao]) : QVariantList();
     const int anterior = m_posicao;
     carrega();
-    const int achada = m_chaves.isEmpty() ? -1 : procuraChave(chave);
-    m_posicao = achada >= 0 ? achada : std::min(anterior, quantidade() - 1);
-    if (m_posicao < 0 && !m_linhas.isEmpty())
-        m_posicao = 0;
-    emit linhasMudaram();
-    emit registroMudou(m_posicao);
-    mudaEstado(Estado::Navegando);
+    const int achada = procuraChave(chave);
+    int posicao = achada >= 0 ? achada : std::min(anterior, quantidade() - 1);
+    if (posicao < 0 && !m_linhas.isEmpty())
+        posicao = 0;
+    mostraLinhas(posicao, Estado::Navegando);
 }
 
 // Reads every row of the query; on failure nothing changes.
@@ -214,9 +219,7 @@ bool Dataset::posta()
         m_linhas[m_posicao] = gravado;
     }
     m_buffer = {};
-    emit linhasMudaram();
-    emit registroMudou(m_posicao);
-    mudaEstado(Estado::Navegando);
+    mostraLinhas(m_posicao, Estado::Navegando);
     if (aposPostar)
         aposPostar();
     return true;
@@ -248,12 +251,8 @@ bool Dataset::exclui()
         condicoes << coluna + QStringLiteral(" = ?");
     executa(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_tabela, condicoes.join(QStringLiteral(" AND "))), chave);
     m_linhas.removeAt(m_posicao);
-    m_posicao = std::min(m_posicao, quantidade() - 1);
     m_buffer = {};
-    m_estado = Estado::Navegando;
-    emit linhasMudaram();
-    emit registroMudou(m_posicao);
-    emit estadoMudou(m_estado);
+    mostraLinhas(std::min(m_posicao, quantidade() - 1), Estado::Navegando);
     return true;
 }
 

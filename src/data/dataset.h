@@ -103,6 +103,7 @@ private:
     int executa(const QString& sql, const QVariantList& valores, QSqlRecord* retorno = nullptr);
     void carrega();
     void mudaEstado(Estado estado);
+    void mostraLinhas(int posicao, Estado estado);
 
     QSqlDatabase m_banco;
     Transacao* m_transacao = nullptr;
