@@ -3,6 +3,7 @@
 #include "criacaobanco.h"
 #include "dataerror.h"
 #include "func.h"
+#include "regerar.h"
 
 namespace {
 
@@ -13,6 +14,8 @@ const char* const Uso =
     "  criar-banco CAMINHO.fdb [--demo]\n"
     "                                 cria um banco novo com a estrutura completa (motor embarcado);\n"
     "                                 --demo inclui a empresa, o usuário e as tabelas de demonstração\n"
+    "  regerar ENTRADA.xml [-o SAIDA.xml]\n"
+    "                                 lê um CT-e ou CT-e OS (com ou sem protocolo) e o grava de novo\n"
     "A senha do SYSDBA vem da variável de ambiente OBRANTEL_SYSDBA_PASSWORD.\n";
 
 int usoIncorreto(QTextStream& erros, const QString& motivo)
@@ -67,5 +70,7 @@ int executaCli(const QStringList& argumentos, QTextStream& saida, QTextStream& e
     }
     if (comando == QLatin1String("criar-banco"))
         return criarBanco(resto, saida, erros);
+    if (comando == QLatin1String("regerar"))
+        return executaRegerar(resto, saida, erros);
     return usoIncorreto(erros, QStringLiteral("Comando desconhecido: %1").arg(comando));
 }

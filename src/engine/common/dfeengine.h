@@ -1,0 +1,118 @@
+#pragma once
+// Base of the document engines (CT-e family, MDF-e): owns the settings tree
+// and the provider settings, carries the log and error path and writes every
+// file an engine produces.
+
+#include "configuracoes.h"
+#include "dfessl.h"
+#include "engineerror.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QIODevice;
+
+// One e-mail of documents: recipient, subject, blind copies, reply-to, the
+// attachment (stream and its name), further files, copies and the message.
+struct MensagemEmail {
+    QString para;
+    QString assunto;
+    QStringList cco;
+    QStringList responderPara;
+    QString nomeAnexo;
+    QIODevice* anexo = nullptr;
+    QStringList arquivos;
+    QStringList cc;
+    QStringList mensagem;
+};
+
+class TDFeEngine : public QObject
+{
+    Q_OBJECT
+public:
+    // Every logged message and every error passes through here; an error the
+    // handler marks as handled is not raised.
+    using TGerarLog = std::function<void(const QString& mensagem, bool& tratado)>;
+
+    explicit TDFeEngine(QObject* parent = nullptr);
+    ~TDFeEngine() override;
+
+    TConfiguracoes& Configuracoes() { return *m_configuracoes; }
+    const TConfiguracoes& Configuracoes() const { return *m_configuracoes; }
+    TDFeSSL& SSL() { return *m_ssl; }
+    const TDFeSSL& SSL() const { return *m_ssl; }
+
+    // Mail component used to e-mail documents; not owned, forgotten when it
+    // is destroyed.
+    QObject* MAIL() const { return m_mail.data(); }
+    void setMAIL(QObject* mail) { m_mail = mail; }
+
+    TGerarLog OnGerarLog;
+
+    virtual QString GetNomeModeloDFe() const { return {}; }
+    virtual QString GetNameSpaceURI() const { return {}; }
+    virtual QString NomeServicoToNomeSchema(const QString& nomeServico) const;
+    // Version in a schema file name "<schema>_v<version>.xsd"; 0 when absent.
+    virtual double ExtrairVersaoNomeArquivoSchema(const QString& nomeArquivo) const;
+    // "" for a version <= 0, else two decimals with a point ("3.00").
+    virtual QString VersaoSchemaDoubleToString(double versao) const;
+    // 0 when the text is not a number (a comma is taken as the point).
+    virtual double VersaoSchemaStringToDouble(const QString& versao) const;
+
+    // Sends documents through MAIL ("Componente de e-mail não associado"
+    // without one).
+    virtual void EnviarEmail(const MensagemEmail& mensagem);
+
+    // `xml` when it declares UTF-8 in its first 50 characters, else the text
+    // without its declaration behind the UTF-8 one.
+    static QString ComDeclaracaoUtf8(const QString& xml);
+    // `xml` without a leading BOM and XML declaration.
+    static QString SemDeclaracao(const QString& xml);
+
+    // Separator between schema name and version in schema file names.
+    static QString SeparadorVersaoSchema() { return QStringLiteral("_v"); }
+
+    // Offers a message to OnGerarLog (nothing for an empty one).
+    void GerarLog(const QString& mensagem);
+    // The error path: offers "ERRO: " + message to OnGerarLog, then raises
+    // the engine's exception unless the handler marked it handled.
+    void GerarException(const QString& mensagem);
+    // Error path for an operation whose implementation is not in the engine
+    // yet; returns only when the log handler took the error.
+    void OperacaoNaoDisponivel(const QString& operacao);
+
+    // Writes `conteudo` as UTF-8 with a UTF-8 declaration into `nomeArquivo`
+    // (its own folder, else `pastaAlternativa`, else PathSalvar; created when
+    // missing). Never leaves a partly written file. Failures go through the
+    // error path; false only when the handler took the error.
+    bool Gravar(const QString& nomeArquivo, const QString& conteudo, bool apenasDeclaracaoUtf8 = false,
+                const QString& pastaAlternativa = {});
+
+    // Name under PathSalvar of a web-service log file: prefix + "-" + kind +
+    // ".xml" (or "-soap.xml" for the whole envelope). The prefix comes from the
+    // service (receipt number, key, lot) and is kept only when it is letters
+    // and digits; otherwise, and when empty, the current time names the file.
+    QString NomeArquivoServico(const QString& prefixo, const QString& tipo, bool envelope) const;
+    // Saves a service message when the matching switch is on (Geral.Salvar
+    // for data messages, WebServices.Salvar for envelopes); false when off.
+    bool SalvarArquivoServico(const QString& prefixo, const QString& tipo, const QString& conteudo,
+                              bool envelope);
+
+protected:
+    // Called by the most derived constructor: creates the settings through
+    // CreateConfiguracoes and the provider, and hands it the settings.
+    void Inicializar();
+    virtual std::unique_ptr<TConfiguracoes> CreateConfiguracoes();
+    // Raises this engine's exception type.
+    [[noreturn]] virtual void LancarErro(const QString& mensagem) const;
+
+private:
+    std::unique_ptr<TDFeSSL> m_ssl;
+    std::unique_ptr<TConfiguracoes> m_configuracoes;
+    QPointer<QObject> m_mail;
+};

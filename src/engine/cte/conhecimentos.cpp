@@ -1,0 +1,495 @@
+#include "conhecimentos.h"
+
+#include "chave.h"
+#include "cteengine.h"
+#include "ctexmlreader.h"
+#include "ctexmlwriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace {
+
+QString somenteDigitos(const QString& texto)
+{
+    QString digitos;
+    for (QChar c : texto)
+        if (c >= u'0' && c <= u'9')
+            digitos += c;
+    return digitos;
+}
+
+OpcoesXmlCTe opcoesDoMotor(const TConfiguracoesCTe& c)
+{
+    OpcoesXmlCTe o;
+    o.VersaoDF = c.Geral().VersaoDF();
+    o.ModeloDF = c.Geral().ModeloDF();
+    o.Ambiente = c.WebServices().Ambiente();
+    o.FormaEmissao = c.Geral().FormaEmissao();
+    o.FormatoAlerta = c.Geral().FormatoAlerta();
+    o.RetirarAcentos = c.Geral().RetirarAcentos();
+    o.RetirarEspacos = c.Geral().RetirarEspacos();
+    o.IdentarXML = c.Geral().IdentarXML();
+    o.QuebraLinha = c.WebServices().QuebradeLinha();
+    o.NormatizarMunicipios = c.Arquivos().NormatizarMunicipios();
+    o.PathArquivoMunicipios = c.Arquivos().PathArquivoMunicipios();
+    o.ModoFusoHorario = c.Geral().ModoFusoHorario();
+    o.FusoHorario = c.Geral().FusoHorario();
+    o.IdCSRT = c.RespTec().IdCSRT();
+    o.CSRT = c.RespTec().CSRT();
+    return o;
+}
+
+// Closing tags of a document kind and of its processing wrappers, in the
+// order the kinds are recognised.
+struct TiposDocumento {
+    QString documento;
+    QStringList envelopes;
+};
+
+const std::vector<TiposDocumento>& tiposDocumento()
+{
+    static const std::vector<TiposDocumento> tipos{
+        {QStringLiteral("CTeOS"), {QStringLiteral("cteOSProc"), QStringLiteral("procCTeOS")}},
+        {QStringLiteral("GTVe"), {QStringLiteral("GTVeProc"), QStringLiteral("procGTVe")}},
+        {QStringLiteral("CTeSimp"), {QStringLiteral("cteSimpProc"), QStringLiteral("procCTeSimp")}},
+        {QStringLiteral("CTe"), {QStringLiteral("cteProc"), QStringLiteral("procCTe")}},
+    };
+    return tipos;
+}
+
+// Position of an opening tag `<nome` (not `<nomeOutro`) from `inicio`, -1 when none.
+qsizetype posicaoAbertura(const QString& texto, const QString& nome, qsizetype inicio)
+{
+    const QRegularExpression re(QStringLiteral("<%1[\\s/>]").arg(QRegularExpression::escape(nome)));
+    const QRegularExpressionMatch m = re.match(texto, inicio);
+    return m.hasMatch() ? m.capturedStart() : -1;
+}
+
+// Text of a file: UTF-8 (BOM dropped), or Latin-1 when the declaration says so.
+QString decodificar(const QByteArray& bytes, bool& ok)
+{
+    static const QRegularExpression reLatin1(
+        QStringLiteral(R"(^\s*<\?xml[^>]*encoding\s*=\s*["'](iso-8859-1|latin1|windows-1252)["'])"),
+        QRegularExpression::CaseInsensitiveOption);
+    ok = true;
+    if (reLatin1.match(QString::fromLatin1(bytes.left(100))).hasMatch())
+        return QString::fromLatin1(bytes);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString texto = utf8.decode(bytes);
+    ok = !utf8.hasError();
+    if (texto.startsWith(QChar(0xFEFF)))
+        texto.remove(0, 1);
+    return texto;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- Conhecimento
+
+Conhecimento::Conhecimento(TConhecimentos& lista)
+    : m_lista(lista)
+{
+    InicializarCTe(m_cte, opcoesDoMotor(motor().Configuracoes()));
+    if (DactePrinterBase* dacte = motor().DACTE())
+        m_cte.ide.tpImp = dacte->TipoDACTE();
+}
+
+TCTeEngine& Conhecimento::motor() const
+{
+    return m_lista.Owner();
+}
+
+void Conhecimento::setXMLOriginal(const QString& xml)
+{
+    m_xmlOriginal = xml.isEmpty() ? QString() : TDFeEngine::ComDeclaracaoUtf8(xml);
+}
+
+QString Conhecimento::NumID() const
+{
+    return somenteDigitos(m_cte.infCTe.Id.trimmed());
+}
+
+bool Conhecimento::Confirmado() const
+{
+    return TCTeEngine::cStatConfirmado(cStat());
+}
+
+bool Conhecimento::Processado() const
+{
+    return TCTeEngine::cStatProcessado(cStat());
+}
+
+bool Conhecimento::Cancelado() const
+{
+    return TCTeEngine::cStatCancelado(cStat());
+}
+
+QString Conhecimento::GerarXML()
+{
+    const QString idAnterior = m_cte.infCTe.Id;
+    TCTeXmlWriter escritor(m_cte, opcoesDoMotor(motor().Configuracoes()));
+    escritor.GerarXml();
+    setXMLOriginal(escritor.Xml());
+    // The regenerated text is the signed one only when it still carries the
+    // signature; an older signed text no longer matches the model.
+    m_xmlAssinado = m_cte.signature.Preenchida() && m_xmlOriginal.contains(QLatin1String("<Signature"))
+        ? m_xmlOriginal
+        : QString();
+    m_alertas = escritor.ListaDeAlertas().join(u'\n');
+    if (!m_nomeArq.isEmpty() && m_cte.infCTe.Id != idAnterior && ChaveAcesso::Valida(NumID()))
+        m_nomeArq = QFileInfo(m_nomeArq).path() + u'/' + NumID() + QStringLiteral("-cte.xml");
+    return m_xmlOriginal;
+}
+
+void Conhecimento::Assinar()
+{
+    motor().OperacaoNaoDisponivel(QStringLiteral("Assinar"));
+}
+
+void Conhecimento::Validar()
+{
+    motor().OperacaoNaoDisponivel(QStringLiteral("Validar"));
+}
+
+bool Conhecimento::VerificarAssinatura()
+{
+    motor().OperacaoNaoDisponivel(QStringLiteral("VerificarAssinatura"));
+    return false;
+}
+
+bool Conhecimento::ValidarRegrasdeNegocios()
+{
+    const TConfiguracoesCTe& conf = motor().Configuracoes();
+    const TIde& ide = m_cte.ide;
+    QStringList erros;
+
+    // The key's year and month are those of the issuer state's legal time.
+    const QDateTime emissao = ide.dhEmi.isValid()
+        ? ide.dhEmi.toOffsetFromUtc(CTeConversao::OffsetUF(DFe::CodigoParaUF(ide.cUF)))
+        : QDateTime();
+    const QString esperada = ChaveAcesso::Montar(ide.cUF, emissao.date(), m_cte.emit_.CNPJ, ide.mod, ide.serie,
+                                                 ide.nCT, EnumParaStr(ide.tpEmis).toInt(), ide.cCT);
+    const QString chave = NumID();
+    if (chave.size() != 44 || chave.left(43) != esperada.left(43))
+        erros << QStringLiteral("502-Rejeição: Erro na Chave de Acesso - Campo Id não corresponde à concatenação dos "
+                                "campos correspondentes");
+    if (!ChaveAcesso::CodigoNumericoAceitavel(ide.cCT, ide.nCT))
+        erros << QStringLiteral("897-Rejeição: Código numérico em formato inválido ");
+    if (ide.tpAmb != conf.WebServices().Ambiente())
+        erros << QStringLiteral("252-Rejeição: Ambiente informado diverge do Ambiente de recebimento (Tipo do "
+                                "ambiente do CT-e difere do ambiente do Web Service)");
+    if (ide.serie > 889)
+        erros << QStringLiteral("503-Rejeição: Série utilizada fora da faixa permitida no Web Service (0-889)");
+    if (QString::number(m_cte.emit_.enderEmit.cMun).left(2) != QString::number(conf.WebServices().UFCodigo()))
+        erros << QStringLiteral("226-Rejeição: Código da UF do Emitente diverge da UF autorizadora");
+
+    if (erros.isEmpty()) {
+        m_erroRegrasdeNegocios.clear();
+        return true;
+    }
+    m_erroRegrasdeNegocios = QStringLiteral("Erro(s) nas Regras de negócios do Conhecimento: ")
+        + QString::number(ide.nCT) + u'\n' + erros.join(u'\n');
+    return false;
+}
+
+void Conhecimento::lerXmlOuLancar(const QString& xml)
+{
+    TCTe lido;
+    TCTeXmlReader leitor(lido);
+    if (!leitor.LerXml(xml)) {
+        const QString detalhe = leitor.Erro().trimmed();
+        throw EngineError(QStringLiteral("XML do CT-e inválido") + (detalhe.isEmpty() ? QString() : QStringLiteral(": ") + detalhe));
+    }
+    // Only a model that was read completely replaces the current one.
+    m_cte = std::move(lido);
+    setXMLOriginal(xml);
+    m_xmlAssinado = m_cte.signature.Preenchida() ? m_xmlOriginal : QString();
+}
+
+bool Conhecimento::LerXML(const QString& xml)
+{
+    try {
+        lerXmlOuLancar(xml);
+    } catch (const EngineError& e) {
+        motor().GerarException(e.mensagem());
+        return false;
+    }
+    return true;
+}
+
+QString Conhecimento::CalcularNomeArquivo() const
+{
+    // The key names a file: only a 44-digit one may.
+    const QString chave = NumID();
+    if (chave.size() != 44) {
+        motor().GerarException(QStringLiteral("ID Inválido. Impossível Salvar XML"));
+        return {};
+    }
+    return chave + QStringLiteral("-cte.xml");
+}
+
+QString Conhecimento::CalcularPathArquivo()
+{
+    TArquivosConfCTe& arquivos = motor().Configuracoes().Arquivos();
+    const QDate data = arquivos.EmissaoPathCTe() && m_cte.ide.dhEmi.isValid() ? m_cte.ide.dhEmi.date()
+                                                                               : QDate::currentDate();
+    return arquivos.GetPathCTe(m_cte.emit_.CNPJ, m_cte.emit_.IE, 0, data);
+}
+
+QString Conhecimento::CalcularNomeArquivoCompleto(const QString& nomeArquivo, const QString& pasta)
+{
+    QString nome = QDir::fromNativeSeparators(nomeArquivo.trimmed());
+    if (nome.isEmpty()) {
+        nome = CalcularNomeArquivo();
+        if (nome.isEmpty())
+            return {};
+    } else if (nome.contains(u'/')) {
+        return nome;
+    }
+    QString dir = QDir::fromNativeSeparators(pasta.trimmed());
+    if (dir.isEmpty())
+        dir = CalcularPathArquivo();
+    if (!dir.endsWith(u'/'))
+        dir += u'/';
+    return dir + nome;
+}
+
+bool Conhecimento::GravarXML(const QString& nomeArquivo, const QString& pasta)
+{
+    if (m_xmlOriginal.isEmpty())
+        GerarXML();
+    const QString completo = CalcularNomeArquivoCompleto(nomeArquivo, pasta);
+    if (completo.isEmpty())
+        return false;
+    m_nomeArq = completo;
+    return motor().Gravar(completo, m_xmlOriginal);
+}
+
+bool Conhecimento::GravarStream(QIODevice& destino)
+{
+    if (m_xmlOriginal.isEmpty())
+        GerarXML();
+    const QByteArray bytes = m_xmlOriginal.toUtf8();
+    if (destino.write(bytes) != bytes.size()) {
+        motor().GerarException(QStringLiteral("Erro ao salvar.\n") + destino.errorString());
+        return false;
+    }
+    return true;
+}
+
+void Conhecimento::Imprimir()
+{
+    if (motor().ExigirDACTE())
+        motor().DACTE()->ImprimirDACTE(&m_cte);
+}
+
+void Conhecimento::ImprimirPDF()
+{
+    if (motor().ExigirDACTE())
+        motor().DACTE()->ImprimirDACTEPDF(&m_cte);
+}
+
+void Conhecimento::EnviarEmail(const MensagemEmail& mensagem)
+{
+    motor().EnviarEmail(mensagem);
+}
+
+// ---------------------------------------------------------------- TConhecimentos
+
+TConhecimentos::TConhecimentos(QObject* owner)
+    : m_owner(qobject_cast<TCTeEngine*>(owner))
+{
+    if (!m_owner)
+        throw EngineError(QStringLiteral("AOwner deve ser do tipo TCTeEngine"));
+}
+
+TConhecimentos::~TConhecimentos() = default;
+
+Conhecimento& TConhecimentos::Add()
+{
+    m_itens.push_back(std::make_unique<Conhecimento>(*this));
+    return *m_itens.back();
+}
+
+void TConhecimentos::Delete(int i)
+{
+    m_itens.erase(m_itens.begin() + i);
+}
+
+void TConhecimentos::GerarCTe()
+{
+    for (auto& item : m_itens)
+        item->GerarXML();
+}
+
+void TConhecimentos::Assinar()
+{
+    Owner().OperacaoNaoDisponivel(QStringLiteral("Assinar"));
+}
+
+void TConhecimentos::Validar()
+{
+    Owner().OperacaoNaoDisponivel(QStringLiteral("Validar"));
+}
+
+bool TConhecimentos::VerificarAssinatura(QString& erros)
+{
+    if (m_itens.empty()) {
+        erros = QStringLiteral("Nenhum CTe carregado");
+        return false;
+    }
+    Owner().OperacaoNaoDisponivel(QStringLiteral("VerificarAssinatura"));
+    return false;
+}
+
+bool TConhecimentos::ValidarRegrasdeNegocios(QString& erros)
+{
+    QStringList textos;
+    for (auto& item : m_itens)
+        if (!item->ValidarRegrasdeNegocios())
+            textos << item->ErroRegrasdeNegocios();
+    erros = textos.join(u'\n');
+    return textos.isEmpty();
+}
+
+bool TConhecimentos::GravarXML(const QString& caminhoNome)
+{
+    const QString texto = QDir::fromNativeSeparators(caminhoNome.trimmed());
+    const qsizetype barra = texto.lastIndexOf(u'/');
+    const QString pasta = barra >= 0 ? texto.left(barra + 1) : QString();
+    const QString nome = texto.mid(barra + 1);
+    if (!nome.isEmpty() && m_itens.size() > 1) {
+        Owner().GerarException(
+            QStringLiteral("Um único nome de arquivo não serve para %1 CT-e: informe só a pasta.").arg(m_itens.size()));
+        return false;
+    }
+    for (auto& item : m_itens)
+        if (!item->GravarXML(nome, pasta))
+            return false;
+    return true;
+}
+
+int TConhecimentos::carregar(const QString& texto, bool gerarCTe)
+{
+    QString resto = TDFeEngine::SemDeclaracao(texto.trimmed()).trimmed();
+
+    const TiposDocumento* tipo = nullptr;
+    for (const TiposDocumento& t : tiposDocumento())
+        if (resto.contains(QStringLiteral("</") + t.documento + u'>')) {
+            tipo = &t;
+            break;
+        }
+    if (!tipo) {
+        for (const TiposDocumento& t : tiposDocumento())
+            if (posicaoAbertura(resto, t.documento, 0) >= 0)
+                throw EngineError(QStringLiteral("Documento incompleto: o %1 não termina no XML.").arg(t.documento));
+        throw EngineError(QStringLiteral("Nenhum CT-e ou CT-e OS encontrado no XML."));
+    }
+
+    const QString fimDocumento = QStringLiteral("</") + tipo->documento + u'>';
+    int adicionados = 0;
+    // Each pass consumes at least one closing tag, so the text bounds the loop.
+    while (!resto.isEmpty()) {
+        const qsizetype fim = resto.indexOf(fimDocumento);
+        if (fim < 0)
+            break;
+        qsizetype corte = fim + fimDocumento.size();
+        // A wrapper closes this document only when no other document starts
+        // before it (a plain document followed by a wrapped one).
+        const qsizetype proximo = posicaoAbertura(resto, tipo->documento, corte);
+        for (const QString& envelope : tipo->envelopes) {
+            const QString fimEnvelope = QStringLiteral("</") + envelope + u'>';
+            const qsizetype pos = resto.indexOf(fimEnvelope, corte);
+            if (pos >= 0 && (proximo < 0 || pos < proximo)) {
+                corte = pos + fimEnvelope.size();
+                break;
+            }
+        }
+        QString documento = resto.left(corte);
+        documento.remove(0, documento.indexOf(u'<'));
+        resto = TDFeEngine::SemDeclaracao(resto.mid(corte).trimmed()).trimmed();
+
+        Conhecimento& item = Add();
+        ++adicionados;
+        item.lerXmlOuLancar(documento);
+        if (gerarCTe)
+            item.GerarXML();
+    }
+    if (!resto.isEmpty())
+        throw EngineError(QStringLiteral("Conteúdo inesperado após o %1: documento incompleto ou de outro tipo.")
+                              .arg(tipo->documento));
+    return adicionados;
+}
+
+bool TConhecimentos::carregarComErro(const QString& texto, bool gerarCTe, const QString& origem,
+                                     const QString& nomeArquivo)
+{
+    const std::size_t antes = m_itens.size();
+    try {
+        carregar(texto, gerarCTe);
+    } catch (const EngineError& e) {
+        // All or nothing: a half-read file leaves no documents behind.
+        m_itens.resize(antes);
+        Owner().GerarException(origem + e.mensagem());
+        return false;
+    }
+    if (!nomeArquivo.isEmpty())
+        for (std::size_t i = antes; i < m_itens.size(); ++i)
+            m_itens[i]->setNomeArq(nomeArquivo);
+    return !m_itens.empty();
+}
+
+bool TConhecimentos::LoadFromString(const QString& xml, bool gerarCTe)
+{
+    return carregarComErro(xml, gerarCTe, QString(), QString());
+}
+
+bool TConhecimentos::LoadFromStream(QIODevice& stream, bool gerarCTe)
+{
+    bool ok = true;
+    const QString texto = decodificar(stream.readAll(), ok);
+    if (!ok) {
+        Owner().GerarException(QStringLiteral("O XML não está codificado em UTF-8."));
+        return false;
+    }
+    return LoadFromString(texto, gerarCTe);
+}
+
+bool TConhecimentos::LoadFromFile(const QString& arquivo, bool gerarCTe)
+{
+    const QString nome = QDir::toNativeSeparators(arquivo);
+    const QString origem = QStringLiteral("Arquivo \"%1\": ").arg(nome);
+    QFile f(arquivo);
+    if (!f.exists()) {
+        Owner().GerarException(origem + QStringLiteral("não encontrado."));
+        return false;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        Owner().GerarException(origem + QStringLiteral("não foi possível ler (%1).").arg(f.errorString()));
+        return false;
+    }
+    bool ok = true;
+    const QString texto = decodificar(f.readAll(), ok);
+    if (!ok) {
+        Owner().GerarException(origem + QStringLiteral("o conteúdo não está codificado em UTF-8."));
+        return false;
+    }
+    return carregarComErro(texto, gerarCTe, origem, arquivo);
+}
+
+void TConhecimentos::Imprimir()
+{
+    if (Owner().ExigirDACTE())
+        Owner().DACTE()->ImprimirDACTE(nullptr);
+}
+
+void TConhecimentos::ImprimirPDF()
+{
+    if (Owner().ExigirDACTE())
+        Owner().DACTE()->ImprimirDACTEPDF(nullptr);
+}

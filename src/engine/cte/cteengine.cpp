@@ -1,0 +1,218 @@
+#include "cteengine.h"
+
+// ---------------------------------------------------------------- DactePrinterBase
+
+DactePrinterBase::DactePrinterBase(QObject* parent)
+    : QObject(parent)
+{
+}
+
+DactePrinterBase::~DactePrinterBase()
+{
+    // The engine's guarded pointer clears itself only once QObject is
+    // destroyed; unlinking here keeps it from calling a half-destroyed printer.
+    if (TCTeEngine* motor = m_motor.data()) {
+        m_motor.clear();
+        if (motor->DACTE() == this)
+            motor->setDACTE(nullptr);
+    }
+}
+
+void DactePrinterBase::setCTeEngine(TCTeEngine* motor)
+{
+    TCTeEngine* anterior = m_motor.data();
+    if (anterior == motor)
+        return;
+    m_motor = motor;
+    if (anterior && anterior->DACTE() == this)
+        anterior->setDACTE(nullptr);
+    if (motor && motor->DACTE() != this)
+        motor->setDACTE(this);
+}
+
+// ---------------------------------------------------------------- TCTeEngine
+
+TCTeEngine::TCTeEngine(QObject* parent)
+    : TDFeEngine(parent)
+{
+    Inicializar();
+    m_conhecimentos = std::make_unique<TConhecimentos>(this);
+}
+
+TCTeEngine::~TCTeEngine()
+{
+    if (DactePrinterBase* dacte = m_dacte.data()) {
+        m_dacte.clear();
+        if (dacte->CTeEngine() == this)
+            dacte->setCTeEngine(nullptr);
+    }
+    // Items refer to the engine: they go before the settings they read.
+    m_conhecimentos.reset();
+}
+
+std::unique_ptr<TConfiguracoes> TCTeEngine::CreateConfiguracoes()
+{
+    return std::make_unique<TConfiguracoesCTe>(this);
+}
+
+void TCTeEngine::LancarErro(const QString& mensagem) const
+{
+    throw CTeEngineError(mensagem);
+}
+
+void TCTeEngine::setDACTE(DactePrinterBase* dacte)
+{
+    DactePrinterBase* anterior = m_dacte.data();
+    if (anterior == dacte)
+        return;
+    m_dacte = dacte;
+    if (anterior && anterior->CTeEngine() == this)
+        anterior->setCTeEngine(nullptr);
+    if (dacte && dacte->CTeEngine() != this)
+        dacte->setCTeEngine(this);
+}
+
+void TCTeEngine::setStatus(TStatusCTe valor)
+{
+    if (valor == m_status)
+        return;
+    m_status = valor;
+    Q_EMIT OnStatusChange(this);
+}
+
+QString TCTeEngine::GetNomeModeloDFe() const
+{
+    switch (Configuracoes().Geral().ModeloDF()) {
+    case moGTVe:
+        return QStringLiteral("GTVe");
+    case moCTeOS:
+        return QStringLiteral("CTeOS");
+    case moCTeSimp:
+        return QStringLiteral("CTeSimp");
+    case moCTe:
+        break;
+    }
+    return QStringLiteral("CTe");
+}
+
+QString TCTeEngine::GetNameSpaceURI() const
+{
+    return QStringLiteral("http://www.portalfiscal.inf.br/cte");
+}
+
+bool TCTeEngine::ExigirDACTE()
+{
+    if (m_dacte)
+        return true;
+    GerarException(QStringLiteral("Componente DACTE não associado."));
+    return false;
+}
+
+bool TCTeEngine::Enviar(int lote, bool imprimir, bool sincrono)
+{
+    Q_UNUSED(lote);
+    Q_UNUSED(imprimir);
+    const int quantidade = m_conhecimentos->Count();
+    if (quantidade <= 0) {
+        GerarException(QStringLiteral("ERRO: Nenhum CT-e adicionado ao Lote"));
+        return false;
+    }
+    const int maximo = sincrono ? 1 : 50;
+    if (quantidade > maximo) {
+        GerarException(QStringLiteral("ERRO: Conjunto de CT-e transmitidos (máximo de %1 CT-e) excedido. "
+                                      "Quantidade atual: %2")
+                           .arg(maximo)
+                           .arg(quantidade));
+        return false;
+    }
+    // Signing, validation and the send itself come with the signer and the
+    // web-service clients.
+    OperacaoNaoDisponivel(QStringLiteral("Enviar"));
+    return false;
+}
+
+bool TCTeEngine::Consultar(const QString& chave, bool extrairEventos)
+{
+    Q_UNUSED(extrairEventos);
+    if (chave.trimmed().isEmpty() && m_conhecimentos->isEmpty()) {
+        GerarException(QStringLiteral("ERRO: Nenhum CT-e ou Chave Informada!"));
+        return false;
+    }
+    OperacaoNaoDisponivel(QStringLiteral("Consultar"));
+    return false;
+}
+
+bool TCTeEngine::Cancelamento(const QString& justificativa, int lote)
+{
+    Q_UNUSED(justificativa);
+    Q_UNUSED(lote);
+    if (m_conhecimentos->isEmpty()) {
+        GerarException(QStringLiteral("ERRO: Nenhum CT-e Informado!"));
+        return false;
+    }
+    OperacaoNaoDisponivel(QStringLiteral("Cancelamento"));
+    return false;
+}
+
+bool TCTeEngine::EnviarEvento(int idLote)
+{
+    Q_UNUSED(idLote);
+    OperacaoNaoDisponivel(QStringLiteral("EnviarEvento"));
+    return false;
+}
+
+bool TCTeEngine::Inutilizar(const QString& cnpj, const QString& justificativa, int ano, int serie,
+                            int numeroInicial, int numeroFinal)
+{
+    Q_UNUSED(cnpj);
+    Q_UNUSED(justificativa);
+    Q_UNUSED(ano);
+    Q_UNUSED(serie);
+    Q_UNUSED(numeroInicial);
+    Q_UNUSED(numeroFinal);
+    OperacaoNaoDisponivel(QStringLiteral("Inutilizar"));
+    return false;
+}
+
+void TCTeEngine::ImprimirEvento()
+{
+    if (ExigirDACTE())
+        m_dacte->ImprimirEVENTO();
+}
+
+void TCTeEngine::ImprimirEventoPDF()
+{
+    if (ExigirDACTE())
+        m_dacte->ImprimirEVENTOPDF();
+}
+
+void TCTeEngine::ImprimirInutilizacao()
+{
+    if (ExigirDACTE())
+        m_dacte->ImprimirINUTILIZACAO();
+}
+
+void TCTeEngine::ImprimirInutilizacaoPDF()
+{
+    if (ExigirDACTE())
+        m_dacte->ImprimirINUTILIZACAOPDF();
+}
+
+void TCTeEngine::EnviarEmail(const MensagemEmail& mensagem)
+{
+    // Back to the previous status however the sending ends.
+    struct Restaura {
+        TCTeEngine& motor;
+        TStatusCTe anterior;
+        ~Restaura() { motor.setStatus(anterior); }
+    } restaura{*this, m_status};
+    setStatus(stCTeEmail);
+    TDFeEngine::EnviarEmail(mensagem);
+}
+
+QString TCTeEngine::GetURLQRCode(const TCTe& cte)
+{
+    Q_UNUSED(cte);
+    OperacaoNaoDisponivel(QStringLiteral("GetURLQRCode"));
+    return {};
+}

@@ -1,0 +1,133 @@
+#pragma once
+// The CT-e engine: one component for CT-e (model 57) and CT-e OS (model 67),
+// chosen by Configuracoes.Geral.ModeloDF. Holds the settings, the document
+// list and the processing status, and links a DACTE printer and a mail
+// component.
+
+#include "configuracoescte.h"
+#include "conhecimentos.h"
+#include "dfeengine.h"
+
+#include <QPointer>
+
+class TCTe;
+class TCTeEngine;
+
+// Failure raised by the CT-e engine.
+class CTeEngineError : public EngineError
+{
+public:
+    using EngineError::EngineError;
+};
+
+enum TStatusCTe {
+    stCTeIdle,
+    stCTeStatusServico,
+    stCTeRecepcao,
+    stCTeRetRecepcao,
+    stCTeConsulta,
+    stCTeCancelamento,
+    stCTeInutilizacao,
+    stCTeRecibo,
+    stCTeCadastro,
+    stCTeEmail,
+    stCTeCCe,
+    stCTeEvento,
+    stCTeDistDFeInt,
+    stCTeEnvioWebService
+};
+
+// What the engine needs of a DACTE printer. The link with the engine is
+// two-way: setting either side sets the other, an old partner is unlinked
+// first, and destroying either side clears it.
+class DactePrinterBase : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DactePrinterBase(QObject* parent = nullptr);
+    ~DactePrinterBase() override;
+
+    TCTeEngine* CTeEngine() const { return m_motor.data(); }
+    void setCTeEngine(TCTeEngine* motor);
+
+    TpcnTipoImpressao TipoDACTE() const { return m_tipoDACTE; }
+    void setTipoDACTE(TpcnTipoImpressao valor) { m_tipoDACTE = valor; }
+
+    // `cte` null: every document of the linked engine's list.
+    virtual void ImprimirDACTE(TCTe* cte) = 0;
+    virtual void ImprimirDACTEPDF(TCTe* cte) = 0;
+    virtual void ImprimirEVENTO() = 0;
+    virtual void ImprimirEVENTOPDF() = 0;
+    virtual void ImprimirINUTILIZACAO() = 0;
+    virtual void ImprimirINUTILIZACAOPDF() = 0;
+
+private:
+    QPointer<TCTeEngine> m_motor;
+    TpcnTipoImpressao m_tipoDACTE = tiRetrato;
+};
+
+class TCTeEngine : public TDFeEngine
+{
+    Q_OBJECT
+public:
+    explicit TCTeEngine(QObject* parent = nullptr);
+    ~TCTeEngine() override;
+
+    TConfiguracoesCTe& Configuracoes() { return static_cast<TConfiguracoesCTe&>(TDFeEngine::Configuracoes()); }
+    const TConfiguracoesCTe& Configuracoes() const
+    {
+        return static_cast<const TConfiguracoesCTe&>(TDFeEngine::Configuracoes());
+    }
+    TConhecimentos& Conhecimentos() { return *m_conhecimentos; }
+    const TConhecimentos& Conhecimentos() const { return *m_conhecimentos; }
+
+    DactePrinterBase* DACTE() const { return m_dacte.data(); }
+    void setDACTE(DactePrinterBase* dacte);
+
+    TStatusCTe Status() const { return m_status; }
+    // Emits OnStatusChange only when the value changes.
+    void setStatus(TStatusCTe valor);
+
+    // "CTe", "GTVe", "CTeOS" or "CTeSimp" after ModeloDF.
+    QString GetNomeModeloDFe() const override;
+    QString GetNameSpaceURI() const override;
+
+    // Checks the list ("ERRO: Nenhum CT-e adicionado ao Lote", at most 1
+    // document when synchronous, 50 otherwise) before anything is signed.
+    bool Enviar(int lote, bool imprimir = true, bool sincrono = false);
+    // "ERRO: Nenhum CT-e ou Chave Informada!" without a key and documents.
+    bool Consultar(const QString& chave = {}, bool extrairEventos = false);
+    // "ERRO: Nenhum CT-e Informado!" on an empty list.
+    bool Cancelamento(const QString& justificativa, int lote = 0);
+    bool EnviarEvento(int idLote);
+    bool Inutilizar(const QString& cnpj, const QString& justificativa, int ano, int serie, int numeroInicial,
+                    int numeroFinal);
+    // Hand over to the linked printer ("Componente DACTE não associado.").
+    void ImprimirEvento();
+    void ImprimirEventoPDF();
+    void ImprimirInutilizacao();
+    void ImprimirInutilizacaoPDF();
+    // Holds stCTeEmail while it runs.
+    void EnviarEmail(const MensagemEmail& mensagem) override;
+    QString GetURLQRCode(const TCTe& cte);
+
+    static bool cStatConfirmado(int cStat) { return cStat == 100 || cStat == 150; }
+    static bool cStatProcessado(int cStat) { return cStatConfirmado(cStat); }
+    static bool cStatCancelado(int cStat) { return cStat == 101 || cStat == 151 || cStat == 155; }
+
+    // Raises "Componente DACTE não associado." through the error path when no
+    // printer is linked; false then (when the handler took the error).
+    bool ExigirDACTE();
+
+Q_SIGNALS:
+    void OnStatusChange(QObject* sender);
+
+protected:
+    std::unique_ptr<TConfiguracoes> CreateConfiguracoes() override;
+    [[noreturn]] void LancarErro(const QString& mensagem) const override;
+
+private:
+    std::unique_ptr<TConhecimentos> m_conhecimentos;
+    QPointer<DactePrinterBase> m_dacte;
+    TStatusCTe m_status = stCTeIdle;
+};
