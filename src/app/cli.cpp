@@ -5,6 +5,16 @@
 #include "func.h"
 #include "regerar.h"
 
+#include "assinaturaxml.h"
+#include "certificado.h"
+#include "engineerror.h"
+#include "validacaoschema.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QXmlStreamReader>
+
 namespace {
 
 const char* const Uso =
@@ -16,7 +26,16 @@ const char* const Uso =
     "                                 --demo inclui a empresa, o usuário e as tabelas de demonstração\n"
     "  regerar ENTRADA.xml [-o SAIDA.xml]\n"
     "                                 lê um CT-e ou CT-e OS (com ou sem protocolo) e o grava de novo\n"
-    "A senha do SYSDBA vem da variável de ambiente OBRANTEL_SYSDBA_PASSWORD.\n";
+    "  assinar --pfx ARQ.pfx [--senha-arquivo ARQ] ENTRADA.xml [-o SAIDA.xml]\n"
+    "                                 assina CTe, CTeOS, MDFe, eventoCTe, eventoMDFe ou inutCTe\n"
+    "  verificar ARQ.xml              confere a assinatura do documento\n"
+    "  validar [--schemas PASTA] ARQ.xml\n"
+    "                                 valida pelos Schemas (documento e modal, evento e detalhe)\n"
+    "  certificado --pfx ARQ.pfx [--senha-arquivo ARQ]\n"
+    "                                 mostra os dados do certificado\n"
+    "A senha do SYSDBA vem da variável de ambiente OBRANTEL_SYSDBA_PASSWORD.\n"
+    "A senha do PFX vem de --senha-arquivo (primeira linha) ou da variável OBRANTEL_SENHA_PFX;\n"
+    "ela nunca é aceita na linha de comando.\n";
 
 int usoIncorreto(QTextStream& erros, const QString& motivo)
 {
@@ -54,6 +73,264 @@ int criarBanco(const QStringList& args, QTextStream& saida, QTextStream& erros)
     return SaidaOk;
 }
 
+// Document element and signed element by root element name.
+struct ElementoAssinado {
+    const char* raiz;
+    const char* documento;
+    const char* assinado;
+};
+
+const ElementoAssinado Assinaveis[] = {
+    {"CTe", "CTe", "infCte"},
+    {"CTeOS", "CTeOS", "infCte"},
+    {"MDFe", "MDFe", "infMDFe"},
+    {"eventoCTe", "eventoCTe", "infEvento"},
+    {"eventoMDFe", "eventoMDFe", "infEvento"},
+    {"inutCTe", "inutCTe", "infInut"},
+    // Processed files carry the signed document inside.
+    {"cteProc", "CTe", "infCte"},
+    {"cteOSProc", "CTeOS", "infCte"},
+    {"mdfeProc", "MDFe", "infMDFe"},
+    {"procEventoCTe", "eventoCTe", "infEvento"},
+    {"procEventoMDFe", "eventoMDFe", "infEvento"},
+    {"procInutCTe", "inutCTe", "infInut"},
+};
+constexpr std::size_t QtdeAssinaveisDiretos = 6;
+
+const ElementoAssinado* porRaiz(const QString& raiz, bool incluirProcessados)
+{
+    const std::size_t limite = incluirProcessados ? std::size(Assinaveis) : QtdeAssinaveisDiretos;
+    for (std::size_t i = 0; i < limite; ++i)
+        if (raiz == QLatin1String(Assinaveis[i].raiz))
+            return &Assinaveis[i];
+    return nullptr;
+}
+
+QString elementoRaiz(const QByteArray& xml)
+{
+    QXmlStreamReader leitor(xml);
+    while (!leitor.atEnd())
+        if (leitor.readNext() == QXmlStreamReader::StartElement)
+            return leitor.name().toString();
+    return {};
+}
+
+bool lerArquivo(const QString& caminho, QByteArray& conteudo, QTextStream& erros)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) {
+        erros << "Não foi possível ler " << caminho << ": " << f.errorString() << "\n";
+        return false;
+    }
+    conteudo = f.readAll();
+    return true;
+}
+
+// Text of a file, UTF-8 with any byte-order mark dropped.
+QString textoXml(const QByteArray& bytes)
+{
+    QString texto = QString::fromUtf8(bytes);
+    if (texto.startsWith(QChar(0xFEFF)))
+        texto.remove(0, 1);
+    return texto;
+}
+
+struct OpcoesPfx {
+    QString pfx;
+    QString arquivoSenha;
+    QString saida;
+    QString schemas;
+    QStringList posicionais;
+};
+
+// Parses the shared options; an error message when the usage is wrong.
+QString lerOpcoes(const QStringList& args, OpcoesPfx& o, const QStringList& aceitas)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args.at(i);
+        if (a.startsWith(u'-') && a.size() > 1) {
+            if (!aceitas.contains(a)) {
+                if (a == QLatin1String("--senha"))
+                    return QStringLiteral("A senha não é aceita na linha de comando: use --senha-arquivo ou "
+                                          "OBRANTEL_SENHA_PFX.");
+                return QStringLiteral("Opção desconhecida: %1").arg(a);
+            }
+            if (i + 1 >= args.size())
+                return QStringLiteral("A opção %1 precisa de um valor.").arg(a);
+            const QString valor = args.at(++i);
+            if (a == QLatin1String("--pfx"))
+                o.pfx = valor;
+            else if (a == QLatin1String("--senha-arquivo"))
+                o.arquivoSenha = valor;
+            else if (a == QLatin1String("-o"))
+                o.saida = valor;
+            else if (a == QLatin1String("--schemas"))
+                o.schemas = valor;
+        } else {
+            o.posicionais << a;
+        }
+    }
+    return {};
+}
+
+// The PFX password: first line of the password file, else the environment.
+bool senhaPfx(const OpcoesPfx& o, QString& senha, QTextStream& erros)
+{
+    if (o.arquivoSenha.isEmpty()) {
+        senha = qEnvironmentVariable("OBRANTEL_SENHA_PFX");
+        return true;
+    }
+    QByteArray bytes;
+    if (!lerArquivo(o.arquivoSenha, bytes, erros))
+        return false;
+    const qsizetype fim = bytes.indexOf('\n');
+    senha = QString::fromUtf8(fim < 0 ? bytes : bytes.left(fim));
+    if (senha.endsWith(u'\r'))
+        senha.chop(1);
+    bytes.fill('\0');
+    return true;
+}
+
+std::unique_ptr<TCertificado> abrirCertificado(const OpcoesPfx& o, QTextStream& erros)
+{
+    QString senha;
+    QByteArray pfx;
+    if (!senhaPfx(o, senha, erros) || !lerArquivo(o.pfx, pfx, erros))
+        return {};
+    try {
+        return TCertificado::AbrirPFX(pfx, senha);
+    } catch (const EngineError& e) {
+        erros << e.mensagem() << "\n";
+        return {};
+    }
+}
+
+int assinar(const QStringList& args, QTextStream& saida, QTextStream& erros)
+{
+    OpcoesPfx o;
+    const QString problema =
+        lerOpcoes(args, o, {QStringLiteral("--pfx"), QStringLiteral("--senha-arquivo"), QStringLiteral("-o")});
+    if (!problema.isEmpty())
+        return usoIncorreto(erros, problema);
+    if (o.pfx.isEmpty() || o.posicionais.size() != 1)
+        return usoIncorreto(erros, QStringLiteral("Informe --pfx ARQ.pfx e um único arquivo XML."));
+
+    QByteArray bytes;
+    if (!lerArquivo(o.posicionais.first(), bytes, erros))
+        return SaidaRecusada;
+    const QString raiz = elementoRaiz(bytes);
+    const ElementoAssinado* alvo = porRaiz(raiz, false);
+    if (!alvo) {
+        erros << "Elemento raiz \"" << raiz << "\" não é assinável (CTe, CTeOS, MDFe, eventoCTe, eventoMDFe, inutCTe)\n";
+        return SaidaRecusada;
+    }
+    const auto certificado = abrirCertificado(o, erros);
+    if (!certificado)
+        return SaidaRecusada;
+    QString assinado;
+    try {
+        assinado = AssinaturaXml::Assinar(textoXml(bytes), QString::fromLatin1(alvo->documento),
+                                          QString::fromLatin1(alvo->assinado), *certificado);
+    } catch (const EngineError& e) {
+        erros << e.mensagem() << "\n";
+        return SaidaRecusada;
+    }
+    if (o.saida.isEmpty()) {
+        saida << assinado << "\n";
+        return SaidaOk;
+    }
+    QFile f(o.saida);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(assinado.toUtf8()) < 0) {
+        erros << "Não foi possível gravar " << o.saida << ": " << f.errorString() << "\n";
+        return SaidaRecusada;
+    }
+    return SaidaOk;
+}
+
+int verificar(const QStringList& args, QTextStream& saida, QTextStream& erros)
+{
+    if (args.size() != 1 || args.first().startsWith(u'-'))
+        return usoIncorreto(erros, QStringLiteral("Informe um único arquivo XML."));
+    QByteArray bytes;
+    if (!lerArquivo(args.first(), bytes, erros))
+        return SaidaRecusada;
+    const QString raiz = elementoRaiz(bytes);
+    const ElementoAssinado* alvo = porRaiz(raiz, true);
+    if (!alvo) {
+        erros << "Elemento raiz \"" << raiz << "\" não traz documento assinado\n";
+        return SaidaRecusada;
+    }
+    QString erro;
+    if (!AssinaturaXml::Verificar(textoXml(bytes), QString::fromLatin1(alvo->assinado), erro)) {
+        erros << erro << "\n";
+        return SaidaRecusada;
+    }
+    saida << "Assinatura válida\n";
+    return SaidaOk;
+}
+
+// Schema folder: the one given (or its SchemasCTe / SchemasMDFe subfolder),
+// else the one beside the program.
+QString pastaSchemas(const QString& informada, const QByteArray& xml)
+{
+    const QString sub = xml.contains("http://www.portalfiscal.inf.br/mdfe") ? QStringLiteral("SchemasMDFe")
+                                                                             : QStringLiteral("SchemasCTe");
+    const QString base = informada.isEmpty() ? QCoreApplication::applicationDirPath() : informada;
+    const QDir dir(base);
+    return dir.exists(sub) ? dir.filePath(sub) : base;
+}
+
+int validar(const QStringList& args, QTextStream& saida, QTextStream& erros)
+{
+    OpcoesPfx o;
+    const QString problema = lerOpcoes(args, o, {QStringLiteral("--schemas")});
+    if (!problema.isEmpty())
+        return usoIncorreto(erros, problema);
+    if (o.posicionais.size() != 1)
+        return usoIncorreto(erros, QStringLiteral("Informe um único arquivo XML."));
+    QByteArray bytes;
+    if (!lerArquivo(o.posicionais.first(), bytes, erros))
+        return SaidaRecusada;
+    QString erro;
+    try {
+        if (!ValidacaoSchema::ValidarPorRaiz(textoXml(bytes), pastaSchemas(o.schemas, bytes), erro)) {
+            erros << erro << "\n";
+            return SaidaRecusada;
+        }
+    } catch (const EngineError& e) {
+        erros << e.mensagem() << "\n";
+        return SaidaRecusada;
+    }
+    saida << "XML válido\n";
+    return SaidaOk;
+}
+
+int certificado(const QStringList& args, QTextStream& saida, QTextStream& erros)
+{
+    OpcoesPfx o;
+    const QString problema = lerOpcoes(args, o, {QStringLiteral("--pfx"), QStringLiteral("--senha-arquivo")});
+    if (!problema.isEmpty())
+        return usoIncorreto(erros, problema);
+    if (o.pfx.isEmpty() || !o.posicionais.isEmpty())
+        return usoIncorreto(erros, QStringLiteral("Informe somente --pfx ARQ.pfx."));
+    const auto cert = abrirCertificado(o, erros);
+    if (!cert)
+        return SaidaRecusada;
+    const TDadosCertificado& d = cert->Dados();
+    const auto data = [](const QDateTime& t) { return t.toString(Qt::ISODate); };
+    saida << "NumeroSerie: " << d.NumeroSerie << "\n"
+          << "ThumbPrint: " << d.ThumbPrint << "\n"
+          << "SubjectName: " << d.SubjectName << "\n"
+          << "RazaoSocial: " << d.RazaoSocial << "\n"
+          << "CNPJ: " << d.CNPJ << "\n"
+          << "ValidoDesde: " << data(d.DataInicioValidade) << "\n"
+          << "DataVenc: " << data(d.DataVenc) << "\n"
+          << "IssuerName: " << d.IssuerName << "\n"
+          << "Certificadora: " << d.Certificadora << "\n"
+          << "Tipo: A" << d.Tipo << "\n";
+    return SaidaOk;
+}
+
 } // namespace
 
 int executaCli(const QStringList& argumentos, QTextStream& saida, QTextStream& erros)
@@ -72,5 +349,13 @@ int executaCli(const QStringList& argumentos, QTextStream& saida, QTextStream& e
         return criarBanco(resto, saida, erros);
     if (comando == QLatin1String("regerar"))
         return executaRegerar(resto, saida, erros);
+    if (comando == QLatin1String("assinar"))
+        return assinar(resto, saida, erros);
+    if (comando == QLatin1String("verificar"))
+        return verificar(resto, saida, erros);
+    if (comando == QLatin1String("validar"))
+        return validar(resto, saida, erros);
+    if (comando == QLatin1String("certificado"))
+        return certificado(resto, saida, erros);
     return usoIncorreto(erros, QStringLiteral("Comando desconhecido: %1").arg(comando));
 }

@@ -425,7 +425,7 @@ void TstCTeEngine::consultarECancelarSemDocumentos()
 void TstCTeEngine::operacoesAindaNaoDisponiveis_data()
 {
     QTest::addColumn<QString>("operacao");
-    for (const char* op : {"Assinar", "Validar", "VerificarAssinatura", "EnviarEvento", "Inutilizar", "GetURLQRCode"})
+    for (const char* op : {"EnviarEvento", "Inutilizar", "GetURLQRCode"})
         QTest::newRow(op) << QString::fromLatin1(op);
 }
 
@@ -435,16 +435,7 @@ void TstCTeEngine::operacoesAindaNaoDisponiveis()
     TCTeEngine motor;
     Conhecimento& item = motor.Conhecimentos().Add();
     std::function<void()> acao;
-    if (operacao == QLatin1String("Assinar"))
-        acao = [&] { motor.Conhecimentos().Assinar(); };
-    else if (operacao == QLatin1String("Validar"))
-        acao = [&] { item.Validar(); };
-    else if (operacao == QLatin1String("VerificarAssinatura"))
-        acao = [&] {
-            QString erros;
-            motor.Conhecimentos().VerificarAssinatura(erros);
-        };
-    else if (operacao == QLatin1String("EnviarEvento"))
+    if (operacao == QLatin1String("EnviarEvento"))
         acao = [&] { motor.EnviarEvento(1); };
     else if (operacao == QLatin1String("Inutilizar"))
         acao = [&] { motor.Inutilizar(CNPJEmitente, QStringLiteral("Numeração pulada"), 24, 1, 10, 12); };

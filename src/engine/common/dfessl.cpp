@@ -1,5 +1,15 @@
 #include "dfessl.h"
 
+#include "engineerror.h"
+#include "func.h"
+#include "repositoriocertificados.h"
+#include "validacaoschema.h"
+
+#include <QFile>
+
+TDFeSSL::TDFeSSL() = default;
+TDFeSSL::~TDFeSSL() = default;
+
 void TDFeSSL::setArquivoPFX(const QString& valor)
 {
     if (valor != m_arquivoPFX)
@@ -53,4 +63,119 @@ void TDFeSSL::DescarregarCertificado()
 {
     m_certificadoCarregado = false;
     m_certCNPJ.clear();
+    m_certificado.reset();
+    m_dadosCert = TDadosCertificado();
+}
+
+QString TDFeSSL::PastaCertificados() const
+{
+    return m_pastaCertificados.isEmpty() ? RepositorioCertificados::PastaPadrao() : m_pastaCertificados;
+}
+
+void TDFeSSL::setPastaCertificados(const QString& valor)
+{
+    if (valor != m_pastaCertificados)
+        DescarregarCertificado();
+    m_pastaCertificados = valor;
+}
+
+void TDFeSSL::CarregarCertificado()
+{
+    DescarregarCertificado();
+    QByteArray pfx;
+    if (!m_dadosPFX.isEmpty()) {
+        pfx = m_dadosPFX;
+    } else if (!m_arquivoPFX.isEmpty()) {
+        QFile arquivo(m_arquivoPFX);
+        if (!arquivo.exists() || !arquivo.open(QIODevice::ReadOnly))
+            throw EngineError(QStringLiteral("Arquivo: %1 não encontrado").arg(m_arquivoPFX));
+        pfx = arquivo.readAll();
+    } else if (!m_numeroSerie.isEmpty()) {
+        pfx = RepositorioCertificados::PfxPorNumeroSerie(PastaCertificados(), m_numeroSerie, m_senha.texto());
+    } else if (!m_urlPFX.isEmpty()) {
+        // Downloading needs the HTTP transport, which is not part of this layer yet.
+        throw EngineError(QStringLiteral("\"CarregarCertificado\" não suportado em: URLPFX"));
+    } else {
+        throw EngineError(QStringLiteral("DadosPFX, ArquivoPFX, URLPFX ou NumeroSerie não especificados !"));
+    }
+    m_certificado = TCertificado::AbrirPFX(pfx, m_senha.texto());
+    m_dadosCert = m_certificado->Dados();
+    m_certificadoCarregado = true;
+    m_certCNPJ = m_dadosCert.CNPJ;
+}
+
+void TDFeSSL::CarregarCertificadoSeNecessario()
+{
+    if (!m_certificado)
+        CarregarCertificado();
+}
+
+void TDFeSSL::LerCertificadosStore()
+{
+    m_listaCertificados = RepositorioCertificados::ListaCertificados(PastaCertificados(), m_senha.texto());
+}
+
+void TDFeSSL::ValidarCNPJCertificado(const QString& cnpjDocumento)
+{
+    QString documento;
+    for (QChar c : cnpjDocumento)
+        if (c.isDigit())
+            documento += c;
+    CarregarCertificadoSeNecessario();
+    const QString certificado = m_certCNPJ;
+    if (documento.size() != 14 || certificado.size() != 14)
+        return;
+    if (!Func::ValidaCPFCNPJ(documento))
+        throw EngineError(QStringLiteral("Erro CNPJ Documento: CNPJ %1 inválido").arg(documento));
+    if (documento.left(8) != certificado.left(8))
+        throw EngineError(QStringLiteral("O CNPJ do Documento é diferente do CNPJ do Certificado Digital"));
+}
+
+QString TDFeSSL::Assinar(const QString& xml, const QString& elementoDocumento, const QString& elementoAssinado,
+                         const QString& idAtributo, const QString& idSignature)
+{
+    if (AntesDeAssinar) {
+        const QString alterado = AntesDeAssinar(xml);
+        if (alterado != xml)
+            return alterado;
+    }
+    CarregarCertificadoSeNecessario();
+    OpcoesAssinatura opcoes;
+    opcoes.Digest = m_dgst;
+    opcoes.C14N = m_c14n;
+    if (!idAtributo.isEmpty())
+        opcoes.IdAtributo = idAtributo;
+    opcoes.IdSignature = idSignature;
+    return AssinaturaXml::Assinar(xml, elementoDocumento, elementoAssinado, *m_certificado, opcoes);
+}
+
+bool TDFeSSL::Validar(const QString& xml, const QString& arquivoSchema, QString& erro) const
+{
+    return ValidacaoSchema::Validar(xml, arquivoSchema, erro);
+}
+
+bool TDFeSSL::VerificarAssinatura(const QString& xml, const QString& elementoAssinado, QString& erro,
+                                  const QString& idAtributo) const
+{
+    return AssinaturaXml::Verificar(xml, elementoAssinado, erro,
+                                    idAtributo.isEmpty() ? QStringLiteral("Id") : idAtributo);
+}
+
+QByteArray TDFeSSL::CalcHash(const QByteArray& dados, TSSLDgst dgst, bool assinar, TSSLHashOutput saida)
+{
+    if (dados.isEmpty())
+        throw EngineError(QStringLiteral("Stream vazio"));
+    QByteArray bruto;
+    if (assinar) {
+        CarregarCertificadoSeNecessario();
+        bruto = m_certificado->Assinar(dados, dgst);
+    } else {
+        bruto = CalcularDigest(dados, dgst);
+    }
+    switch (saida) {
+    case outHexa: return bruto.toHex();
+    case outBase64: return bruto.toBase64().trimmed();
+    case outBinary: break;
+    }
+    return bruto;
 }

@@ -4,16 +4,25 @@
 // engine's settings as they change. Signing, validation and transport are
 // built on these by the certificate and transport layers.
 
+#include "assinaturaxml.h"
+#include "certificado.h"
 #include "dfetipos.h"
 #include "segredoembaralhado.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 class TDFeSSL
 {
 public:
-    TDFeSSL() = default;
+    TDFeSSL();
+    ~TDFeSSL();
+    TDFeSSL(const TDFeSSL&) = delete;
+    TDFeSSL& operator=(const TDFeSSL&) = delete;
 
     const QString& ArquivoPFX() const { return m_arquivoPFX; }
     void setArquivoPFX(const QString& valor);
@@ -52,12 +61,50 @@ public:
     const QString& NameSpaceURI() const { return m_nameSpaceURI; }
     void setNameSpaceURI(const QString& valor) { m_nameSpaceURI = valor; }
 
-    // Data of the loaded certificate. Nothing is loaded until the certificate
-    // layer loads one; any change of the certificate source forgets it.
+    TSSLDgst SSLDgst() const { return m_dgst; }
+    void setSSLDgst(TSSLDgst valor) { m_dgst = valor; }
+    TSSLC14NMode SSLC14NMode() const { return m_c14n; }
+    void setSSLC14NMode(TSSLC14NMode valor) { m_c14n = valor; }
+    // Folder of PFX files standing for the system certificate store.
+    QString PastaCertificados() const;
+    void setPastaCertificados(const QString& valor);
+
+    // Called before signing; a changed XML is taken as the signed result.
+    std::function<QString(const QString&)> AntesDeAssinar;
+
+    // Loads from DadosPFX, ArquivoPFX or NumeroSerie (the store folder), in
+    // that order. The certificate is loaded lazily by the operations below.
+    void CarregarCertificado();
+    void CarregarCertificadoSeNecessario();
+    // Data of the loaded certificate. Nothing is loaded until one of the
+    // operations needs it; any change of the certificate source forgets it.
     bool CertificadoCarregado() const { return m_certificadoCarregado; }
     const QString& CertCNPJ() const { return m_certCNPJ; }
     void DefinirCertificadoCarregado(const QString& cnpj);
     void DescarregarCertificado();
+    const TDadosCertificado& DadosCertificado() const { return m_dadosCert; }
+    QString CertNumeroSerie() const { return m_dadosCert.NumeroSerie; }
+    QString CertSubjectName() const { return m_dadosCert.SubjectName; }
+    QString CertRazaoSocial() const { return m_dadosCert.RazaoSocial; }
+    QDateTime CertDataVenc() const { return m_dadosCert.DataVenc; }
+    QString CertIssuerName() const { return m_dadosCert.IssuerName; }
+    QString CertCertificadora() const { return m_dadosCert.Certificadora; }
+    int CertTipo() const { return m_dadosCert.Tipo; }
+    void LerCertificadosStore();
+    const QList<TDadosCertificado>& ListaCertificados() const { return m_listaCertificados; }
+
+    // Raises when both CNPJs have 14 digits and their 8-digit roots differ.
+    void ValidarCNPJCertificado(const QString& cnpjDocumento);
+
+    QString Assinar(const QString& xml, const QString& elementoDocumento, const QString& elementoAssinado,
+                    const QString& idAtributo = {}, const QString& idSignature = {});
+    bool Validar(const QString& xml, const QString& arquivoSchema, QString& erro) const;
+    bool VerificarAssinatura(const QString& xml, const QString& elementoAssinado, QString& erro,
+                             const QString& idAtributo = {}) const;
+    // Digest of `dados`, or with `assinar` its RSA signature; as hex (0),
+    // trimmed Base64 (1) or raw bytes (2).
+    QByteArray CalcHash(const QByteArray& dados, TSSLDgst dgst, bool assinar = false,
+                        TSSLHashOutput saida = outHexa);
 
 private:
     QString m_arquivoPFX;
@@ -78,4 +125,10 @@ private:
     QString m_nameSpaceURI;
     bool m_certificadoCarregado = false;
     QString m_certCNPJ;
+    TSSLDgst m_dgst = dgstSHA1;
+    TSSLC14NMode m_c14n = cmC14N_1_0;
+    QString m_pastaCertificados;
+    std::unique_ptr<TCertificado> m_certificado;
+    TDadosCertificado m_dadosCert;
+    QList<TDadosCertificado> m_listaCertificados;
 };

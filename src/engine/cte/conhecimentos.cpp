@@ -5,8 +5,12 @@
 #include "ctexmlreader.h"
 #include "ctexmlwriter.h"
 
+#include "engineerror.h"
+#include "validacaoschema.h"
+
 #include <QDir>
 #include <QFile>
+#include <QXmlStreamReader>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QRegularExpression>
@@ -87,6 +91,52 @@ QString decodificar(const QByteArray& bytes, bool& ok)
     return texto;
 }
 
+bool simplificado(const TIde& ide)
+{
+    return ide.tpCTe == tcCTeSimp || ide.tpCTe == tcSubstCTeSimpl;
+}
+
+// Document element of a document (model 57, 67 or 64); all of them sign infCte.
+QString elementoDocumento(const TIde& ide)
+{
+    if (ide.mod == 67)
+        return QStringLiteral("CTeOS");
+    if (ide.mod == 64)
+        return QStringLiteral("GTVe");
+    return simplificado(ide) ? QStringLiteral("CTeSimp") : QStringLiteral("CTe");
+}
+
+// Schema name of a document (file name + "_v" + version + ".xsd").
+QString schemaDocumento(const TIde& ide)
+{
+    if (ide.mod == 67)
+        return QStringLiteral("cteOS");
+    if (ide.mod == 64)
+        return QStringLiteral("GTVe");
+    return simplificado(ide) ? QStringLiteral("cteSimp") : QStringLiteral("cte");
+}
+
+// Reads the signature written by the signer back into the model.
+TSignature lerAssinatura(const QString& xml)
+{
+    TSignature s;
+    QXmlStreamReader leitor(xml);
+    while (!leitor.atEnd()) {
+        if (leitor.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const auto nome = leitor.name();
+        if (nome == QLatin1String("Reference"))
+            s.URI = leitor.attributes().value(QLatin1String("URI")).toString();
+        else if (nome == QLatin1String("DigestValue"))
+            s.DigestValue = leitor.readElementText();
+        else if (nome == QLatin1String("SignatureValue"))
+            s.SignatureValue = leitor.readElementText();
+        else if (nome == QLatin1String("X509Certificate"))
+            s.X509Certificate = leitor.readElementText();
+    }
+    return s;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- Conhecimento
@@ -148,18 +198,93 @@ QString Conhecimento::GerarXML()
 
 void Conhecimento::Assinar()
 {
-    motor().OperacaoNaoDisponivel(QStringLiteral("Assinar"));
+    TDFeSSL& ssl = motor().SSL();
+    const TConfiguracoesCTe& conf = motor().Configuracoes();
+    try {
+        // A hook may sign by other means; the CNPJ check is then its business.
+        if (!ssl.AntesDeAssinar)
+            ssl.ValidarCNPJCertificado(m_cte.emit_.CNPJ);
+        GerarXML();
+        const QString assinado =
+            ssl.Assinar(m_xmlOriginal, elementoDocumento(m_cte.ide), QStringLiteral("infCte"));
+        setXMLOriginal(assinado);
+        m_xmlAssinado = m_xmlOriginal;
+        m_cte.signature = lerAssinatura(m_xmlAssinado);
+    } catch (const EngineError& e) {
+        motor().GerarException(e.mensagem());
+        return;
+    }
+    // The QR-code supplement is left as it is: it needs the state's QR-code
+    // address from the web-service table, which this engine does not have yet.
+    if (conf.Arquivos().Salvar() && !conf.Arquivos().SalvarApenasCTeProcessados()) {
+        if (m_nomeArq.isEmpty())
+            GravarXML();
+        else
+            motor().Gravar(m_nomeArq, m_xmlAssinado);
+    }
 }
 
 void Conhecimento::Validar()
 {
-    motor().OperacaoNaoDisponivel(QStringLiteral("Validar"));
+    const TConfiguracoesCTe& conf = motor().Configuracoes();
+    const QString xml = m_xmlAssinado.isEmpty() ? m_xmlOriginal : m_xmlAssinado;
+    const QString pasta = conf.Arquivos().PathSchemas();
+    const QString documento = elementoDocumento(m_cte.ide);
+    const TIde& ide = m_cte.ide;
+
+    const auto falhar = [&](const QString& curto, const QString& detalhe) {
+        m_erroValidacao = curto + QString::number(ide.nCT) + u'\n' + m_alertas;
+        m_erroValidacaoCompleto = m_erroValidacao + u'\n' + detalhe;
+        motor().GerarException(conf.Geral().ExibirErroSchema() ? m_erroValidacaoCompleto : m_erroValidacao);
+    };
+
+    QString erro;
+    try {
+        if (posicaoAbertura(xml, documento, 0) < 0) {
+            falhar(QStringLiteral("Falha na validação dos dados do Conhecimento: "),
+                   documento + QStringLiteral(" não encontrada no XML"));
+            return;
+        }
+        // The document schema skips infModal, so the modal is checked on its
+        // own first.
+        const bool normal = ide.tpCTe == tcNormal || ide.tpCTe == tcSubstituto || simplificado(ide);
+        const bool validaModal = normal
+            && (ide.mod == 57 || (ide.mod == 67 && ide.modal == mdRodoviario && ide.tpServ != tsTranspValores));
+        if (validaModal) {
+            QString nome;
+            QString versao;
+            const QString modal =
+                ValidacaoSchema::ExtrairFilho(xml, QStringLiteral("infModal"), QStringLiteral("versaoModal"), nome, versao);
+            if (!modal.isEmpty()) {
+                const QString arquivo = QDir(pasta).filePath(ValidacaoSchema::NomeSchemaModal(nome, false)
+                                                             + QStringLiteral("_v") + versao + QStringLiteral(".xsd"));
+                if (!ValidacaoSchema::Validar(modal, arquivo, erro)) {
+                    falhar(QStringLiteral("Falha na validação do Modal do Conhecimento: "), erro);
+                    return;
+                }
+            }
+        }
+        double versao = m_cte.infCTe.versao > 0 ? m_cte.infCTe.versao : 3.0;
+        const QString arquivo = ValidacaoSchema::AchaArquivoSchema(pasta, schemaDocumento(ide), versao);
+        if (!ValidacaoSchema::Validar(xml, arquivo, erro)) {
+            falhar(QStringLiteral("Falha na validação dos dados do Conhecimento: "), erro);
+            return;
+        }
+    } catch (const EngineError& e) {
+        motor().GerarException(e.mensagem());
+        return;
+    }
+    m_erroValidacao.clear();
+    m_erroValidacaoCompleto.clear();
 }
 
 bool Conhecimento::VerificarAssinatura()
 {
-    motor().OperacaoNaoDisponivel(QStringLiteral("VerificarAssinatura"));
-    return false;
+    const QString xml = m_xmlAssinado.isEmpty() ? m_xmlOriginal : m_xmlAssinado;
+    QString erro;
+    const bool ok = motor().SSL().VerificarAssinatura(xml, QStringLiteral("infCte"), erro);
+    m_erroValidacao = ok ? QString() : erro;
+    return ok;
 }
 
 bool Conhecimento::ValidarRegrasdeNegocios()
@@ -329,12 +454,14 @@ void TConhecimentos::GerarCTe()
 
 void TConhecimentos::Assinar()
 {
-    Owner().OperacaoNaoDisponivel(QStringLiteral("Assinar"));
+    for (auto& item : m_itens)
+        item->Assinar();
 }
 
 void TConhecimentos::Validar()
 {
-    Owner().OperacaoNaoDisponivel(QStringLiteral("Validar"));
+    for (auto& item : m_itens)
+        item->Validar();
 }
 
 bool TConhecimentos::VerificarAssinatura(QString& erros)
@@ -343,8 +470,14 @@ bool TConhecimentos::VerificarAssinatura(QString& erros)
         erros = QStringLiteral("Nenhum CTe carregado");
         return false;
     }
-    Owner().OperacaoNaoDisponivel(QStringLiteral("VerificarAssinatura"));
-    return false;
+    QStringList textos;
+    for (auto& item : m_itens)
+        if (!item->VerificarAssinatura())
+            textos << QStringLiteral("Erro na assinatura do Conhecimento %1: %2")
+                          .arg(item->CTe().ide.nCT)
+                          .arg(item->ErroValidacao());
+    erros = textos.join(u'\n');
+    return textos.isEmpty();
 }
 
 bool TConhecimentos::ValidarRegrasdeNegocios(QString& erros)

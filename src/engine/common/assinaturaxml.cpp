@@ -1,0 +1,394 @@
+#include "assinaturaxml.h"
+
+#include "engineerror.h"
+#include "xmlseguro.h"
+
+#include <QRegularExpression>
+
+#include <libxml/c14n.h>
+#include <libxml/tree.h>
+#include <libxml/xmlsave.h>
+
+namespace {
+
+const xmlChar* const NsDSig = BAD_CAST "http://www.w3.org/2000/09/xmldsig#";
+constexpr const char* AlgC14N = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
+constexpr const char* AlgExcC14N = "http://www.w3.org/2001/10/xml-exc-c14n#";
+constexpr const char* AlgEnveloped = "http://www.w3.org/2000/09/xmldsig#enveloped-signature";
+
+struct Algoritmos {
+    TSSLDgst dgst;
+    const char* assinatura;
+    const char* digest;
+};
+
+const Algoritmos TabelaAlgoritmos[] = {
+    {dgstSHA1, "http://www.w3.org/2000/09/xmldsig#rsa-sha1", "http://www.w3.org/2000/09/xmldsig#sha1"},
+    {dgstSHA256, "http://www.w3.org/2001/04/xmldsig-more#rsa-sha256", "http://www.w3.org/2001/04/xmlenc#sha256"},
+    {dgstSHA512, "http://www.w3.org/2001/04/xmldsig-more#rsa-sha512", "http://www.w3.org/2001/04/xmlenc#sha512"},
+};
+
+const Algoritmos& algoritmos(TSSLDgst dgst)
+{
+    for (const Algoritmos& a : TabelaAlgoritmos)
+        if (a.dgst == dgst)
+            return a;
+    throw EngineError(QStringLiteral("Algoritmo de Digest não suportado na assinatura XML"));
+}
+
+bool nomeIgual(const xmlNode* n, const char* nome)
+{
+    return n && n->type == XML_ELEMENT_NODE && xmlStrEqual(n->name, BAD_CAST nome);
+}
+
+bool ehDSig(const xmlNode* n, const char* nome)
+{
+    return nomeIgual(n, nome) && n->ns && xmlStrEqual(n->ns->href, NsDSig);
+}
+
+// First element (document order) with that local name.
+xmlNodePtr acharElemento(xmlNodePtr no, const char* nome)
+{
+    for (xmlNodePtr n = no; n; n = n->next) {
+        if (nomeIgual(n, nome))
+            return n;
+        if (n->type == XML_ELEMENT_NODE)
+            if (xmlNodePtr f = acharElemento(n->children, nome))
+                return f;
+    }
+    return nullptr;
+}
+
+xmlNodePtr filhoDSig(xmlNodePtr pai, const char* nome)
+{
+    for (xmlNodePtr n = pai ? pai->children : nullptr; n; n = n->next)
+        if (ehDSig(n, nome))
+            return n;
+    return nullptr;
+}
+
+void coletarDSig(xmlNodePtr no, const char* nome, std::vector<xmlNodePtr>& saida)
+{
+    for (xmlNodePtr n = no; n; n = n->next) {
+        if (ehDSig(n, nome))
+            saida.push_back(n);
+        if (n->type == XML_ELEMENT_NODE)
+            coletarDSig(n->children, nome, saida);
+    }
+}
+
+void contarId(xmlNodePtr no, const QByteArray& atributo, const QByteArray& valor, int& total)
+{
+    for (xmlNodePtr n = no; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (xmlChar* v = xmlGetProp(n, BAD_CAST atributo.constData())) {
+            if (valor == reinterpret_cast<const char*>(v))
+                ++total;
+            xmlFree(v);
+        }
+        contarId(n->children, atributo, valor, total);
+    }
+}
+
+QString atributo(xmlNodePtr n, const char* nome)
+{
+    if (!n)
+        return {};
+    xmlChar* v = xmlGetProp(n, BAD_CAST nome);
+    QString texto = v ? QString::fromUtf8(reinterpret_cast<const char*>(v)) : QString();
+    xmlFree(v);
+    return texto;
+}
+
+QString conteudo(xmlNodePtr n)
+{
+    if (!n)
+        return {};
+    xmlChar* v = xmlNodeGetContent(n);
+    QString texto = v ? QString::fromUtf8(reinterpret_cast<const char*>(v)) : QString();
+    xmlFree(v);
+    return texto;
+}
+
+QByteArray deBase64(const QString& texto)
+{
+    QString limpo = texto;
+    limpo.remove(QRegularExpression(QStringLiteral("\\s")));
+    return QByteArray::fromBase64(limpo.toLatin1());
+}
+
+bool dentroDe(xmlNodePtr n, xmlNodePtr apice)
+{
+    for (; n; n = n->parent)
+        if (n == apice)
+            return true;
+    return false;
+}
+
+struct Visibilidade {
+    xmlNodePtr apice;     // null: the whole document
+    xmlNodePtr excluido;  // the enveloped signature, null when none
+};
+
+int visivel(void* dados, xmlNodePtr no, xmlNodePtr pai)
+{
+    const auto* v = static_cast<const Visibilidade*>(dados);
+    // Namespace nodes are judged by the element they are rendered on.
+    xmlNodePtr alvo = (!no || no->type == XML_NAMESPACE_DECL) ? pai : no;
+    if (!alvo)
+        return v->apice ? 0 : 1;
+    if (v->apice && !dentroDe(alvo, v->apice))
+        return 0;
+    if (v->excluido && dentroDe(alvo, v->excluido))
+        return 0;
+    return 1;
+}
+
+QByteArray canonicalizar(xmlDocPtr doc, xmlNodePtr apice, xmlNodePtr excluido, TSSLC14NMode modo)
+{
+    Visibilidade v{apice, excluido};
+    xmlOutputBufferPtr buf = xmlAllocOutputBuffer(nullptr);
+    const int r = xmlC14NExecute(doc, visivel, &v, modo == cmExcC14N_1_0 ? XML_C14N_EXCLUSIVE_1_0 : XML_C14N_1_0,
+                                 nullptr, 0, buf);
+    QByteArray saida;
+    if (r >= 0)
+        saida = QByteArray(reinterpret_cast<const char*>(xmlOutputBufferGetContent(buf)),
+                           static_cast<qsizetype>(xmlOutputBufferGetSize(buf)));
+    xmlOutputBufferClose(buf);
+    if (r < 0)
+        throw EngineError(QStringLiteral("Erro ao canonicalizar o XML"));
+    return saida;
+}
+
+xmlNodePtr novoFilho(xmlNodePtr pai, const char* nome, const QByteArray& texto = {})
+{
+    return xmlNewTextChild(pai, pai->ns, BAD_CAST nome, texto.isEmpty() ? nullptr : BAD_CAST texto.constData());
+}
+
+void novoAlgoritmo(xmlNodePtr pai, const char* nome, const char* algoritmo)
+{
+    xmlSetProp(novoFilho(pai, nome), BAD_CAST "Algorithm", BAD_CAST algoritmo);
+}
+
+const QRegularExpression& reDeclaracao()
+{
+    static const QRegularExpression re(QStringLiteral(R"(^\s*<\?xml[^>]*\?>)"));
+    return re;
+}
+
+void removerAssinaturas(xmlNodePtr elemento)
+{
+    for (xmlNodePtr n = elemento->children; n;) {
+        xmlNodePtr proximo = n->next;
+        if (ehDSig(n, "Signature")) {
+            xmlUnlinkNode(n);
+            xmlFreeNode(n);
+        }
+        n = proximo;
+    }
+}
+
+QByteArray serializar(xmlDocPtr doc)
+{
+    xmlBufferPtr buf = xmlBufferCreate();
+    xmlSaveCtxtPtr ctx = xmlSaveToBuffer(buf, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
+    xmlSaveDoc(ctx, doc);
+    xmlSaveClose(ctx);
+    QByteArray saida(reinterpret_cast<const char*>(xmlBufferContent(buf)), xmlBufferLength(buf));
+    xmlBufferFree(buf);
+    return saida;
+}
+
+TSSLC14NMode modoDoAlgoritmo(const QString& alg, bool& ok)
+{
+    ok = true;
+    if (alg == QLatin1String(AlgC14N))
+        return cmC14N_1_0;
+    if (alg == QLatin1String(AlgExcC14N))
+        return cmExcC14N_1_0;
+    ok = false;
+    return cmC14N_1_0;
+}
+
+} // namespace
+
+QString AssinaturaXml::Assinar(const QString& xml, const QString& elementoDocumento, const QString& elementoAssinado,
+                               const TCertificado& certificado, const OpcoesAssinatura& opcoes)
+{
+    const Algoritmos& alg = algoritmos(opcoes.Digest);
+    QString texto = xml;
+    bool tinhaDeclaracaoUtf8 = false;
+    const QRegularExpressionMatch m = reDeclaracao().match(texto);
+    if (m.hasMatch()) {
+        tinhaDeclaracaoUtf8 = m.captured().contains(QLatin1String("UTF-8"), Qt::CaseInsensitive);
+        texto.remove(0, m.capturedEnd());
+    }
+    // Line breaks go before the digest; removing them afterwards would
+    // change the signed text.
+    texto.remove(u'\r');
+    texto.remove(u'\n');
+
+    QString erro;
+    DocXml doc = LerXmlSeguro(texto.toUtf8(), erro);
+    if (!doc)
+        throw EngineError(QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\"") + erro);
+
+    xmlNodePtr raiz = xmlDocGetRootElement(doc.get());
+    xmlNodePtr documento = acharElemento(raiz, elementoDocumento.toUtf8().constData());
+    if (!documento)
+        throw EngineError(QStringLiteral("Elemento %1 não encontrado no XML").arg(elementoDocumento));
+    removerAssinaturas(documento);
+
+    xmlNodePtr assinado = acharElemento(documento, elementoAssinado.toUtf8().constData());
+    const QString id = atributo(assinado, opcoes.IdAtributo.toUtf8().constData());
+    const QString uri = id.isEmpty() ? QString() : u'#' + id;
+    const QByteArray canonico = canonicalizar(doc.get(), id.isEmpty() ? nullptr : assinado, nullptr, opcoes.C14N);
+    const QByteArray digest = CalcularDigest(canonico, opcoes.Digest).toBase64();
+
+    const char* algC14N = opcoes.C14N == cmExcC14N_1_0 ? AlgExcC14N : AlgC14N;
+    xmlNodePtr sig = xmlNewDocNode(doc.get(), nullptr, BAD_CAST "Signature", nullptr);
+    xmlSetNs(sig, xmlNewNs(sig, NsDSig, nullptr));
+    if (!opcoes.IdSignature.isEmpty())
+        xmlSetProp(sig, BAD_CAST "Id", BAD_CAST opcoes.IdSignature.toUtf8().constData());
+    xmlAddChild(documento, sig);
+    xmlNodePtr signedInfo = novoFilho(sig, "SignedInfo");
+    novoAlgoritmo(signedInfo, "CanonicalizationMethod", algC14N);
+    novoAlgoritmo(signedInfo, "SignatureMethod", alg.assinatura);
+    xmlNodePtr reference = novoFilho(signedInfo, "Reference");
+    xmlSetProp(reference, BAD_CAST "URI", BAD_CAST uri.toUtf8().constData());
+    xmlNodePtr transforms = novoFilho(reference, "Transforms");
+    novoAlgoritmo(transforms, "Transform", AlgEnveloped);
+    novoAlgoritmo(transforms, "Transform", algC14N);
+    novoAlgoritmo(reference, "DigestMethod", alg.digest);
+    novoFilho(reference, "DigestValue", digest);
+    xmlNodePtr signatureValue = novoFilho(sig, "SignatureValue");
+    xmlNodePtr keyInfo = novoFilho(sig, "KeyInfo");
+    novoFilho(novoFilho(keyInfo, "X509Data"), "X509Certificate", certificado.Dados().DER64base.toLatin1());
+
+    const QByteArray valor = certificado.Assinar(canonicalizar(doc.get(), signedInfo, nullptr, opcoes.C14N),
+                                                 opcoes.Digest).toBase64();
+    xmlNodeSetContent(signatureValue, BAD_CAST valor.constData());
+
+    for (const char* no : {"DigestValue", "SignedInfo", "SignatureValue", "X509Certificate"})
+        if (!acharElemento(sig, no) || conteudo(acharElemento(sig, no)).isEmpty())
+            throw EngineError(QStringLiteral("Node %1 não encontrado").arg(QLatin1String(no)));
+
+    QString saida = QString::fromUtf8(serializar(doc.get()));
+    saida.remove(u'\r');
+    saida.remove(u'\n');
+    if (tinhaDeclaracaoUtf8)
+        saida.prepend(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    return saida;
+}
+
+bool AssinaturaXml::Verificar(const QString& xml, const QString& elementoAssinado, QString& erro,
+                              const QString& idAtributo)
+{
+    QString texto = xml;
+    texto.remove(reDeclaracao());
+    QString erroParse;
+    DocXml doc = LerXmlSeguro(texto.toUtf8(), erroParse);
+    if (!doc) {
+        erro = QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\"") + erroParse;
+        return false;
+    }
+    xmlNodePtr raiz = xmlDocGetRootElement(doc.get());
+    xmlNodePtr assinado = acharElemento(raiz, elementoAssinado.toUtf8().constData());
+    const QString id = atributo(assinado, idAtributo.toUtf8().constData());
+    if (!assinado || id.isEmpty()) {
+        erro = QStringLiteral("Elemento %1 com o atributo %2 não encontrado no XML").arg(elementoAssinado, idAtributo);
+        return false;
+    }
+    // A second element with the same Id would let a signature cover other
+    // content than the one being read.
+    int comMesmoId = 0;
+    contarId(raiz, idAtributo.toUtf8(), id.toUtf8(), comMesmoId);
+    if (comMesmoId != 1) {
+        erro = QStringLiteral("Id %1 repetido no XML").arg(id);
+        return false;
+    }
+
+    std::vector<xmlNodePtr> assinaturas;
+    coletarDSig(raiz, "Signature", assinaturas);
+    xmlNodePtr sig = nullptr;
+    xmlNodePtr reference = nullptr;
+    for (xmlNodePtr s : assinaturas) {
+        xmlNodePtr si = filhoDSig(s, "SignedInfo");
+        int referencias = 0;
+        xmlNodePtr r = nullptr;
+        for (xmlNodePtr n = si ? si->children : nullptr; n; n = n->next)
+            if (ehDSig(n, "Reference")) {
+                ++referencias;
+                r = n;
+            }
+        if (referencias == 1 && atributo(r, "URI") == u'#' + id) {
+            sig = s;
+            reference = r;
+            break;
+        }
+    }
+    if (!sig) {
+        erro = QStringLiteral("Assinatura do elemento %1 não encontrada").arg(elementoAssinado);
+        return false;
+    }
+    xmlNodePtr signedInfo = filhoDSig(sig, "SignedInfo");
+
+    bool ok = false;
+    const TSSLC14NMode modoSignedInfo =
+        modoDoAlgoritmo(atributo(filhoDSig(signedInfo, "CanonicalizationMethod"), "Algorithm"), ok);
+    if (!ok) {
+        erro = QStringLiteral("Método de canonicalização não suportado");
+        return false;
+    }
+    TSSLC14NMode modoReferencia = cmC14N_1_0;
+    bool envelopada = false;
+    for (xmlNodePtr t = filhoDSig(filhoDSig(reference, "Transforms"), "Transform"); t; t = t->next) {
+        if (!ehDSig(t, "Transform"))
+            continue;
+        const QString a = atributo(t, "Algorithm");
+        if (a == QLatin1String(AlgEnveloped)) {
+            envelopada = true;
+            continue;
+        }
+        modoReferencia = modoDoAlgoritmo(a, ok);
+        if (!ok) {
+            erro = QStringLiteral("Transformação não suportada: %1").arg(a);
+            return false;
+        }
+    }
+
+    const QString algDigest = atributo(filhoDSig(reference, "DigestMethod"), "Algorithm");
+    const QString algAssinatura = atributo(filhoDSig(signedInfo, "SignatureMethod"), "Algorithm");
+    const Algoritmos* alg = nullptr;
+    for (const Algoritmos& a : TabelaAlgoritmos)
+        if (algAssinatura == QLatin1String(a.assinatura))
+            alg = &a;
+    const Algoritmos* algD = nullptr;
+    for (const Algoritmos& a : TabelaAlgoritmos)
+        if (algDigest == QLatin1String(a.digest))
+            algD = &a;
+    if (!alg || !algD) {
+        erro = QStringLiteral("Algoritmo de assinatura não suportado");
+        return false;
+    }
+
+    const QByteArray canonico = canonicalizar(doc.get(), assinado, envelopada ? sig : nullptr, modoReferencia);
+    if (CalcularDigest(canonico, algD->dgst) != deBase64(conteudo(filhoDSig(reference, "DigestValue")))) {
+        erro = QStringLiteral("DigestValue não confere com o conteúdo de %1").arg(elementoAssinado);
+        return false;
+    }
+    const QByteArray cert =
+        deBase64(conteudo(filhoDSig(filhoDSig(filhoDSig(sig, "KeyInfo"), "X509Data"), "X509Certificate")));
+    if (cert.isEmpty()) {
+        erro = QStringLiteral("Node X509Certificate não encontrado");
+        return false;
+    }
+    if (!VerificarAssinaturaRSA(cert, canonicalizar(doc.get(), signedInfo, nullptr, modoSignedInfo),
+                                deBase64(conteudo(filhoDSig(sig, "SignatureValue"))), alg->dgst)) {
+        erro = QStringLiteral("SignatureValue inválido");
+        return false;
+    }
+    erro.clear();
+    return true;
+}

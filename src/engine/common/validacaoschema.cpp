@@ -1,0 +1,353 @@
+#include "validacaoschema.h"
+
+#include "engineerror.h"
+#include "xmlseguro.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <libxml/tree.h>
+#include <libxml/xmlversion.h>
+#include <libxml/xmlschemas.h>
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+struct LiberaSchema {
+    void operator()(xmlSchemaPtr s) const { xmlSchemaFree(s); }
+};
+
+std::mutex& trava()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::map<QString, std::unique_ptr<xmlSchema, LiberaSchema>>& schemas()
+{
+    static std::map<QString, std::unique_ptr<xmlSchema, LiberaSchema>> cache;
+    return cache;
+}
+
+QHash<QString, QStringList>& listas()
+{
+    static QHash<QString, QStringList> cache;
+    return cache;
+}
+
+struct UltimoErro {
+    int codigo = 0;
+    QString mensagem;
+};
+
+// libxml2 2.12 made the callback's error const.
+#if LIBXML_VERSION >= 21200
+void guardarErro(void* dados, const xmlError* e)
+#else
+void guardarErro(void* dados, xmlErrorPtr e)
+#endif
+{
+    auto* u = static_cast<UltimoErro*>(dados);
+    u->codigo = e->code;
+    u->mensagem = e->message ? QString::fromUtf8(e->message).trimmed() : QString();
+}
+
+QString sufixo(const UltimoErro& u)
+{
+    return QStringLiteral(" --> %1 - %2").arg(u.codigo).arg(u.mensagem);
+}
+
+// The compiled schema of a file, parsed on first use.
+xmlSchemaPtr schemaDe(const QString& arquivo, QString& erro)
+{
+    const QString chave = QFileInfo(arquivo).absoluteFilePath();
+    std::lock_guard<std::mutex> lock(trava());
+    auto it = schemas().find(chave);
+    if (it != schemas().end())
+        return it->second.get();
+
+    UltimoErro u;
+    xmlSchemaParserCtxtPtr pctx = xmlSchemaNewParserCtxt(QFile::encodeName(chave).constData());
+    if (!pctx) {
+        erro = QStringLiteral("Erro: Não foi possivel criar um contexto para o Schema") + sufixo(u);
+        return nullptr;
+    }
+    xmlSchemaSetParserStructuredErrors(pctx, guardarErro, &u);
+    xmlSchemaPtr schema = xmlSchemaParse(pctx);
+    xmlSchemaFreeParserCtxt(pctx);
+    if (!schema) {
+        erro = QStringLiteral("Erro: Schema inválido") + sufixo(u);
+        return nullptr;
+    }
+    schemas()[chave].reset(schema);
+    return schema;
+}
+
+} // namespace
+
+bool ValidacaoSchema::Validar(const QString& xml, const QString& arquivoSchema, QString& erro)
+{
+    if (arquivoSchema.trimmed().isEmpty())
+        throw EngineError(QStringLiteral("Arquivo de Schema não especificado"));
+    if (!QFileInfo::exists(arquivoSchema))
+        throw EngineError(QStringLiteral("Arquivo \n%1\nNão encontrado").arg(arquivoSchema));
+
+    xmlSchemaPtr schema = schemaDe(arquivoSchema, erro);
+    if (!schema)
+        return false;
+
+    QString erroParse;
+    DocXml doc = LerXmlSeguro(xml.toUtf8(), erroParse);
+    if (!doc) {
+        erro = QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\"") + erroParse;
+        return false;
+    }
+    // A compiled schema is read-only; each validation has its own context.
+    xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema);
+    if (!vctx) {
+        erro = QStringLiteral("Error: não foi possivel criar um contexto de validação para o Schema")
+            + sufixo(UltimoErro{});
+        return false;
+    }
+    UltimoErro u;
+    xmlSchemaSetValidStructuredErrors(vctx, guardarErro, &u);
+    const int r = xmlSchemaValidateDoc(vctx, doc.get());
+    xmlSchemaFreeValidCtxt(vctx);
+    if (r == 0) {
+        erro.clear();
+        return true;
+    }
+    erro = u.codigo != 0 || !u.mensagem.isEmpty() ? sufixo(u)
+                                                  : QStringLiteral("Erro indefinido, ao validar o Documento com o Schema");
+    return false;
+}
+
+QString ValidacaoSchema::AchaArquivoSchema(const QString& pasta, const QString& nome, double& versao)
+{
+    const QString chave = QDir(pasta).absolutePath();
+    QStringList arquivos;
+    {
+        std::lock_guard<std::mutex> lock(trava());
+        auto it = listas().constFind(chave);
+        if (it == listas().constEnd()) {
+            QStringList achados = QDir(chave).entryList({QStringLiteral("*.xsd")}, QDir::Files, QDir::Name);
+            it = listas().insert(chave, achados);
+        }
+        arquivos = *it;
+    }
+    if (arquivos.isEmpty())
+        throw EngineError(QStringLiteral("Nenhum arquivo de Schema encontrado na pasta: \n%1").arg(pasta));
+
+    const QString exato = nome + QStringLiteral("_v") + QString::number(versao, 'f', 2) + QStringLiteral(".xsd");
+    for (const QString& a : arquivos)
+        if (a.compare(exato, Qt::CaseInsensitive) == 0)
+            return QDir(chave).filePath(a);
+
+    static const QRegularExpression reVersao(QStringLiteral(R"(_v(\d+(?:\.\d+)?)\.xsd$)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QString prefixo = nome + QStringLiteral("_v");
+    QString melhor;
+    double versaoMelhor = -1;
+    for (const QString& a : arquivos) {
+        if (!a.startsWith(prefixo, Qt::CaseInsensitive))
+            continue;
+        const QRegularExpressionMatch m = reVersao.match(a);
+        if (!m.hasMatch())
+            continue;
+        const double v = m.captured(1).toDouble();
+        if (v <= versao + 1e-9 && v > versaoMelhor) {
+            versaoMelhor = v;
+            melhor = a;
+        }
+    }
+    if (melhor.isEmpty())
+        return {};
+    versao = versaoMelhor;
+    return QDir(chave).filePath(melhor);
+}
+
+namespace {
+
+struct NomeSchema {
+    const char* elemento;
+    const char* schema;
+};
+
+// Root element -> schema name (the file is name + "_v" + version + ".xsd").
+const NomeSchema RaizesCTe[] = {
+    {"CTe", "cte"}, {"CTeOS", "cteOS"}, {"GTVe", "GTVe"}, {"CTeSimp", "cteSimp"}, {"enviCTe", "enviCTe"},
+    {"consReciCTe", "consReciCTe"}, {"eventoCTe", "eventoCTe"}, {"inutCTe", "inutCTe"},
+    {"consStatServCte", "consStatServCTe"}, {"consStatServCTe", "consStatServCTe"}, {"consSitCTe", "consSitCTe"},
+    {"cteProc", "procCTe"}, {"cteOSProc", "procCTeOS"}, {"procEventoCTe", "procEventoCTe"},
+    {"procInutCTe", "procInutCTe"},
+};
+const NomeSchema RaizesMDFe[] = {
+    {"MDFe", "mdfe"}, {"enviMDFe", "enviMDFe"}, {"consReciMDFe", "consReciMDFe"}, {"eventoMDFe", "eventoMDFe"},
+    {"consStatServMDFe", "consStatServMDFe"}, {"consSitMDFe", "consSitMDFe"}, {"consMDFeNaoEnc", "consMDFeNaoEnc"},
+    {"mdfeProc", "procMDFe"}, {"procEventoMDFe", "procEventoMDFe"},
+};
+const NomeSchema ModaisCTe[] = {
+    {"rodo", "cteModalRodoviario"}, {"rodoOS", "cteModalRodoviarioOS"}, {"aereo", "cteModalAereo"},
+    {"aquav", "cteModalAquaviario"}, {"ferrov", "cteModalFerroviario"}, {"duto", "cteModalDutoviario"},
+    {"multimodal", "cteMultiModal"},
+};
+const NomeSchema ModaisMDFe[] = {
+    {"rodo", "mdfeModalRodoviario"}, {"aereo", "mdfeModalAereo"}, {"aquav", "mdfeModalAquaviario"},
+    {"ferrov", "mdfeModalFerroviario"},
+};
+// Event details whose schema name differs from the element.
+const NomeSchema DetalhesEvento[] = {
+    {"evIncDFeMDFe", "evInclusaoDFeMDFe"},
+};
+
+template <std::size_t N>
+QString procurar(const NomeSchema (&tabela)[N], const QString& nome)
+{
+    for (const NomeSchema& n : tabela)
+        if (nome == QLatin1String(n.elemento))
+            return QString::fromLatin1(n.schema);
+    return {};
+}
+
+xmlNodePtr primeiroElemento(xmlNodePtr no, const xmlChar* nome)
+{
+    for (xmlNodePtr n = no; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (!nome || xmlStrEqual(n->name, nome))
+            return n;
+        if (xmlNodePtr f = primeiroElemento(n->children, nome))
+            return f;
+    }
+    return nullptr;
+}
+
+xmlNodePtr primeiroFilho(xmlNodePtr pai)
+{
+    for (xmlNodePtr n = pai ? pai->children : nullptr; n; n = n->next)
+        if (n->type == XML_ELEMENT_NODE)
+            return n;
+    return nullptr;
+}
+
+QString propriedade(xmlNodePtr n, const char* nome)
+{
+    xmlChar* v = n ? xmlGetProp(n, BAD_CAST nome) : nullptr;
+    QString texto = v ? QString::fromUtf8(reinterpret_cast<const char*>(v)) : QString();
+    xmlFree(v);
+    return texto;
+}
+
+// First `versao` attribute in document order (CT-e carries it on infCte).
+QString primeiraVersao(xmlNodePtr no)
+{
+    for (xmlNodePtr n = no; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        const QString v = propriedade(n, "versao");
+        if (!v.isEmpty())
+            return v;
+        const QString f = primeiraVersao(n->children);
+        if (!f.isEmpty())
+            return f;
+    }
+    return {};
+}
+
+bool validarArquivo(const QString& xml, const QString& arquivo, QString& erro)
+{
+    if (arquivo.isEmpty()) {
+        erro = QStringLiteral("Arquivo de Schema não especificado");
+        return false;
+    }
+    if (ValidacaoSchema::Validar(xml, arquivo, erro))
+        return true;
+    erro = QFileInfo(arquivo).fileName() + QStringLiteral(":") + erro;
+    return false;
+}
+
+} // namespace
+
+QString ValidacaoSchema::NomeSchemaModal(const QString& modal, bool mdfe)
+{
+    return mdfe ? procurar(ModaisMDFe, modal) : procurar(ModaisCTe, modal);
+}
+
+QString ValidacaoSchema::ExtrairFilho(const QString& xml, const QString& pai, const QString& atributoVersao,
+                                      QString& nome, QString& versao)
+{
+    QString erro;
+    DocXml doc = LerXmlSeguro(xml.toUtf8(), erro);
+    if (!doc)
+        return {};
+    xmlNodePtr grupo = primeiroElemento(xmlDocGetRootElement(doc.get()), BAD_CAST pai.toUtf8().constData());
+    xmlNodePtr filho = primeiroFilho(grupo);
+    if (!filho)
+        return {};
+    nome = QString::fromUtf8(reinterpret_cast<const char*>(filho->name));
+    versao = propriedade(grupo, atributoVersao.toUtf8().constData());
+    // The copy declares on its root the namespaces it took from ancestors.
+    DocXml novo(xmlNewDoc(BAD_CAST "1.0"));
+    xmlNodePtr copia = xmlDocCopyNode(filho, novo.get(), 1);
+    xmlDocSetRootElement(novo.get(), copia);
+    xmlReconciliateNs(novo.get(), copia);
+    xmlChar* buf = nullptr;
+    int tamanho = 0;
+    xmlDocDumpMemoryEnc(novo.get(), &buf, &tamanho, "UTF-8");
+    QString texto = QString::fromUtf8(reinterpret_cast<const char*>(buf), tamanho);
+    xmlFree(buf);
+    return texto.trimmed();
+}
+
+bool ValidacaoSchema::ValidarPorRaiz(const QString& xml, const QString& pasta, QString& erro)
+{
+    DocXml doc = LerXmlSeguro(xml.toUtf8(), erro);
+    if (!doc) {
+        erro = QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\"") + erro;
+        return false;
+    }
+    xmlNodePtr raiz = xmlDocGetRootElement(doc.get());
+    const QString nomeRaiz = QString::fromUtf8(reinterpret_cast<const char*>(raiz->name));
+    const bool mdfe = raiz->ns && xmlStrEqual(raiz->ns->href, BAD_CAST "http://www.portalfiscal.inf.br/mdfe");
+    const QString schema = mdfe ? procurar(RaizesMDFe, nomeRaiz) : procurar(RaizesCTe, nomeRaiz);
+    if (schema.isEmpty()) {
+        erro = QStringLiteral("Elemento raiz %1 sem Schema conhecido").arg(nomeRaiz);
+        return false;
+    }
+    double versao = primeiraVersao(raiz).toDouble();
+    if (!validarArquivo(xml, AchaArquivoSchema(pasta, schema, versao), erro))
+        return false;
+
+    QString nome;
+    QString versaoFilho;
+    QString parte = ExtrairFilho(xml, QStringLiteral("infModal"), QStringLiteral("versaoModal"), nome, versaoFilho);
+    QString schemaParte;
+    if (!parte.isEmpty()) {
+        schemaParte = NomeSchemaModal(nome, mdfe);
+    } else {
+        parte = ExtrairFilho(xml, QStringLiteral("detEvento"), QStringLiteral("versaoEvento"), nome, versaoFilho);
+        schemaParte = procurar(DetalhesEvento, nome);
+        if (schemaParte.isEmpty())
+            schemaParte = nome;
+    }
+    if (parte.isEmpty())
+        return true;
+    if (schemaParte.isEmpty()) {
+        erro = QStringLiteral("Elemento %1 sem Schema conhecido").arg(nome);
+        return false;
+    }
+    double v = versaoFilho.toDouble();
+    return validarArquivo(parte, AchaArquivoSchema(pasta, schemaParte, v), erro);
+}
+
+void ValidacaoSchema::LimparCache()
+{
+    std::lock_guard<std::mutex> lock(trava());
+    schemas().clear();
+    listas().clear();
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Parsing of untrusted XML with libxml2: no network, no entity expansion, no
+// DTD loading; a document with a DOCTYPE is refused. The document is freed with the holder.
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+struct _xmlDoc;
+
+struct LiberaDocXml {
+    void operator()(_xmlDoc* doc) const;
+};
+using DocXml = std::unique_ptr<_xmlDoc, LiberaDocXml>;
+
+// Parsed document, or null with `erro` = " --> " + code + " - " + message.
+DocXml LerXmlSeguro(const QByteArray& utf8, QString& erro);
