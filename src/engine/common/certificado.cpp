@@ -113,6 +113,8 @@ bool carregarLegado()
 
 TCertificado::~TCertificado()
 {
+    for (EVP_MD_CTX* ctx : m_contextos)
+        EVP_MD_CTX_free(ctx);
     EVP_PKEY_free(m_chave);
     X509_free(m_cert);
 }
@@ -242,24 +244,27 @@ QString TCertificado::CertificadoraDoIssuer(const QString& issuer)
 
 QByteArray TCertificado::Assinar(const QByteArray& dados, TSSLDgst dgst) const
 {
-    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-    QByteArray assinatura;
-    size_t tamanho = 0;
-    if (EVP_DigestSignInit(ctx, nullptr, algoritmo(dgst), nullptr, m_chave) == 1
-        && EVP_DigestSign(ctx, nullptr, &tamanho, reinterpret_cast<const unsigned char*>(dados.constData()),
-                          static_cast<size_t>(dados.size())) == 1) {
-        assinatura.resize(static_cast<qsizetype>(tamanho));
-        if (EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(assinatura.data()), &tamanho,
-                           reinterpret_cast<const unsigned char*>(dados.constData()),
-                           static_cast<size_t>(dados.size())) == 1)
-            assinatura.resize(static_cast<qsizetype>(tamanho));
-        else
-            assinatura.clear();
+    EVP_MD_CTX*& base = m_contextos[dgst];
+    if (!base && m_chave) {
+        base = EVP_MD_CTX_new();
+        if (EVP_DigestSignInit(base, nullptr, algoritmo(dgst), nullptr, m_chave) != 1) {
+            EVP_MD_CTX_free(base);
+            base = nullptr;
+        }
     }
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    // The key size bounds the signature: one signing pass, no sizing call first.
+    QByteArray assinatura(m_chave ? EVP_PKEY_get_size(m_chave) : 0, Qt::Uninitialized);
+    size_t tamanho = static_cast<size_t>(assinatura.size());
+    const bool ok = base && !assinatura.isEmpty() && EVP_MD_CTX_copy_ex(ctx, base) == 1
+                    && EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(assinatura.data()), &tamanho,
+                                      reinterpret_cast<const unsigned char*>(dados.constData()),
+                                      static_cast<size_t>(dados.size())) == 1;
     EVP_MD_CTX_free(ctx);
     limparErrosOpenSSL();
-    if (assinatura.isEmpty())
+    if (!ok)
         throw EngineError(QStringLiteral("Erro ao assinar os dados com a chave privada do Certificado"));
+    assinatura.resize(static_cast<qsizetype>(tamanho));
     return assinatura;
 }
 

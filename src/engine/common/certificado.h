@@ -9,6 +9,7 @@
 #include <memory>
 
 struct evp_pkey_st;
+struct evp_md_ctx_st;
 struct x509_st;
 
 enum TSSLDgst { dgstMD5, dgstSHA1, dgstSHA256, dgstSHA512 };
@@ -63,6 +64,9 @@ private:
 
     evp_pkey_st* m_chave = nullptr;
     x509_st* m_cert = nullptr;
+    // Signing contexts set up once per digest and copied for each signature:
+    // a fresh set-up recomputes the key's blinding every time.
+    mutable evp_md_ctx_st* m_contextos[4] = {};
     TDadosCertificado m_dados;
 };
 
