@@ -10,16 +10,6 @@ namespace {
 #define OBRANTEL_VERSION_TAG "OBRANTEL-VERSION-INFO"
 [[gnu::used]] const char versionMarker[] = OBRANTEL_VERSION_TAG ":" OBRANTEL_VERSION;
 
-QString somenteDigitos(const QString& texto)
-{
-    QString digitos;
-    digitos.reserve(texto.size());
-    for (QChar c : texto)
-        if (c >= u'0' && c <= u'9')
-            digitos += c;
-    return digitos;
-}
-
 QString removeCaracteres(const QString& texto, QStringView remover)
 {
     QString resultado;
@@ -32,7 +22,7 @@ QString removeCaracteres(const QString& texto, QStringView remover)
 
 QString digitosAjustados(const QString& texto, int tamanho)
 {
-    return somenteDigitos(texto).rightJustified(tamanho, u'0', true);
+    return Func::SomenteDigitos(texto).rightJustified(tamanho, u'0', true);
 }
 
 QString mascaraCNPJ(const QString& d)
@@ -70,6 +60,16 @@ int somaPonderada(const QString& digitos, int quantos, int pesoInicial, bool cnp
 
 namespace Func {
 
+QString SomenteDigitos(const QString& texto)
+{
+    QString digitos;
+    digitos.reserve(texto.size());
+    for (QChar c : texto)
+        if (c >= u'0' && c <= u'9')
+            digitos += c;
+    return digitos;
+}
+
 QString FormataCNPJ(const QString& texto)
 {
     if (texto.size() < 12)
@@ -86,13 +86,13 @@ QString FormataCPF(const QString& texto)
 
 QString FormataCNPJ_CPF(const QString& texto)
 {
-    const QString digitos = somenteDigitos(texto);
+    const QString digitos = SomenteDigitos(texto);
     return digitos.size() <= 11 ? FormataCPF(digitos) : FormataCNPJ(digitos);
 }
 
 bool ValidaCPFCNPJ(const QString& texto)
 {
-    const QString d = somenteDigitos(texto);
+    const QString d = SomenteDigitos(texto);
     const int n = int(d.size());
     if (n != 11 && n != 14)
         return false;

@@ -6,6 +6,8 @@
 
 namespace Func {
 
+// The digits 0-9 of `texto`, in order.
+QString SomenteDigitos(const QString& texto);
 // 99.999.999/9999-99 from the digits of `texto` (padded left with zeros to 14,
 // extra digits dropped); "" when `texto` has fewer than 12 characters.
 QString FormataCNPJ(const QString& texto);

@@ -232,9 +232,7 @@ void TfrmMenu::showEvent(QShowEvent* e)
     sVersao = Func::VersaoExe(QCoreApplication::applicationFilePath());
     setWindowTitle(m_dm.sNomeRevenda + QStringLiteral(" - ") + QStringLiteral("Principal - ") + sVersao);
     try {
-        if (!m_dm.TRPrinc2.ativa())
-            m_dm.TRPrinc2.inicia();
-        m_dm.CarregaParametros(0);
+        m_dm.CarregaParametros(0); // starts TRPrinc2, which stays open for the session
     } catch (const DataError& erro) {
         KDialog(QStringLiteral("Erro ao Buscar Parametros"), QStringLiteral("Erro: Emissor CT-e Corvaly"),
                 QStringLiteral("ERRO"), erro.mensagem());

@@ -1,5 +1,6 @@
 #include "frmselemp.h"
 
+#include "camposbusca.h"
 #include "dataerror.h"
 #include "dm.h"
 #include "interfaceusuario.h"
@@ -61,14 +62,8 @@ TFrmSelEmp::TFrmSelEmp(TDM& dm, Modo modo, QWidget* parent)
     setWindowTitle(QStringLiteral("Selecionar Empresa"));
     m_busca = new QLineEdit(this);
     m_busca->setPlaceholderText(QStringLiteral("Clique Para Localizar Uma Empresa"));
-    connect(m_busca, &QLineEdit::textChanged, this, [this](const QString& texto) {
-        const QString maior = texto.toUpper();
-        if (maior != texto) {
-            m_busca->setText(maior);
-            return;
-        }
-        filtra(maior);
-    });
+    forcaMaiusculas(m_busca);
+    connect(m_busca, &QLineEdit::textChanged, this, &TFrmSelEmp::filtra);
 
     m_lista = new QStandardItemModel(0, 3, this);
     m_lista->setHorizontalHeaderLabels({QStringLiteral("Código"), QStringLiteral("Razão Social"), QStringLiteral("CNPJ")});

@@ -1,5 +1,6 @@
 #include "frmsenha.h"
 
+#include "camposbusca.h"
 #include "dataerror.h"
 #include "dm.h"
 #include "func.h"
@@ -24,18 +25,6 @@ namespace {
 
 const QString TituloErro = QStringLiteral("Erro: Emissor CT-e Corvaly");
 
-void maiusculas(QLineEdit* campo)
-{
-    QObject::connect(campo, &QLineEdit::textEdited, campo, [campo](const QString& texto) {
-        const QString maior = texto.toUpper();
-        if (maior != texto) {
-            const int cursor = campo->cursorPosition();
-            campo->setText(maior);
-            campo->setCursorPosition(cursor);
-        }
-    });
-}
-
 } // namespace
 
 TFrmSenha::TFrmSenha(TDM& dm, QWidget* parent)
@@ -49,7 +38,7 @@ TFrmSenha::TFrmSenha(TDM& dm, QWidget* parent)
 
     m_usuario = new QLineEdit(QStringLiteral("ADM"), this);
     m_usuario->setObjectName(QStringLiteral("edtUsuario"));
-    maiusculas(m_usuario);
+    forcaMaiusculas(m_usuario);
     m_senha = new QLineEdit(this);
     m_senha->setObjectName(QStringLiteral("edtSenha"));
     m_senha->setEchoMode(QLineEdit::Password);

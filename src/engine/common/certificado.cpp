@@ -34,15 +34,6 @@ const EVP_MD* algoritmo(TSSLDgst dgst)
     throw EngineError(QStringLiteral("Algoritmo de Digest não suportado"));
 }
 
-QString somenteDigitos(const QString& texto)
-{
-    QString d;
-    for (QChar c : texto)
-        if (c.isDigit())
-            d += c;
-    return d;
-}
-
 QString nomeX509(X509_NAME* nome)
 {
     BIO* bio = BIO_new(BIO_s_mem());
@@ -79,7 +70,7 @@ QString cnpjDaExtensao(X509* cert)
         if (v->type == V_ASN1_OCTET_STRING || v->type == V_ASN1_PRINTABLESTRING || v->type == V_ASN1_UTF8STRING
             || v->type == V_ASN1_IA5STRING) {
             const ASN1_STRING* s = v->value.asn1_string;
-            const QString digitos = somenteDigitos(QString::fromLatin1(
+            const QString digitos = Func::SomenteDigitos(QString::fromLatin1(
                 reinterpret_cast<const char*>(ASN1_STRING_get0_data(s)), ASN1_STRING_length(s)));
             if (Func::ValidaCPFCNPJ(digitos))
                 cnpj = digitos;
@@ -223,7 +214,7 @@ QString TCertificado::CNPJDoSubject(const QString& subject)
     const qsizetype dp = subject.indexOf(u':', i);
     if (dp < 0)
         return {};
-    const QString digitos = somenteDigitos(subject.mid(dp + 1, 14));
+    const QString digitos = Func::SomenteDigitos(subject.mid(dp + 1, 14));
     return Func::ValidaCPFCNPJ(digitos) ? digitos : QString();
 }
 

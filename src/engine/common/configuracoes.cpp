@@ -1,6 +1,7 @@
 #include "configuracoes.h"
 
 #include "dfeengine.h"
+#include "func.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -8,15 +9,6 @@
 #include <QFileInfo>
 
 namespace {
-
-QString somenteDigitos(const QString& texto)
-{
-    QString digitos;
-    for (QChar c : texto)
-        if (c >= u'0' && c <= u'9')
-            digitos += c;
-    return digitos;
-}
 
 // Trimmed, "/" separators, trailing "/".
 QString pastaComBarra(const QString& pasta)
@@ -303,14 +295,14 @@ QString TArquivosConf::GetPath(const QString& pastaBase, const QString& literal,
     for (TTagOrdenacaoPath tag : std::as_const(m_ordenacaoPath)) {
         switch (tag) {
         case opCNPJ: {
-            QString digitos = somenteDigitos(cnpj);
+            QString digitos = Func::SomenteDigitos(cnpj);
             if (digitos.isEmpty())
-                digitos = somenteDigitos(m_dono.Owner().SSL().CertCNPJ());
+                digitos = Func::SomenteDigitos(m_dono.Owner().SSL().CertCNPJ());
             nivel(digitos);
             break;
         }
         case opIE:
-            nivel(somenteDigitos(ie));
+            nivel(Func::SomenteDigitos(ie));
             break;
         case opModelo:
             nivel(nomeModelo);

@@ -2,6 +2,7 @@
 
 #include "chave.h"
 #include "cteengine.h"
+#include "func.h"
 #include "ctexmlreader.h"
 #include "ctexmlwriter.h"
 
@@ -17,15 +18,6 @@
 #include <QStringDecoder>
 
 namespace {
-
-QString somenteDigitos(const QString& texto)
-{
-    QString digitos;
-    for (QChar c : texto)
-        if (c >= u'0' && c <= u'9')
-            digitos += c;
-    return digitos;
-}
 
 OpcoesXmlCTe opcoesDoMotor(const TConfiguracoesCTe& c)
 {
@@ -161,7 +153,7 @@ void Conhecimento::setXMLOriginal(const QString& xml)
 
 QString Conhecimento::NumID() const
 {
-    return somenteDigitos(m_cte.infCTe.Id.trimmed());
+    return Func::SomenteDigitos(m_cte.infCTe.Id.trimmed());
 }
 
 bool Conhecimento::Confirmado() const
