@@ -33,6 +33,9 @@ const char* const Uso =
     "                                 valida pelos Schemas (documento e modal, evento e detalhe)\n"
     "  certificado --pfx ARQ.pfx [--senha-arquivo ARQ]\n"
     "                                 mostra os dados do certificado\n"
+    "  status --modelo cte|cteos|mdfe --uf UF --ambiente 1|2 --pfx ARQ.pfx [--senha-arquivo ARQ]\n"
+    "         [--servicos ARQ.ini] [--ca ARQ.pem] [--schemas PASTA] [--versao 3.00|4.00]\n"
+    "                                 consulta o status do serviço da SEFAZ (cStat e xMotivo)\n"
     "A senha do SYSDBA vem da variável de ambiente OBRANTEL_SYSDBA_PASSWORD.\n"
     "A senha do PFX vem de --senha-arquivo (primeira linha) ou da variável OBRANTEL_SENHA_PFX;\n"
     "ela nunca é aceita na linha de comando.\n";
@@ -173,15 +176,21 @@ QString lerOpcoes(const QStringList& args, OpcoesPfx& o, const QStringList& acei
     return {};
 }
 
-// The PFX password: first line of the password file, else the environment.
 bool senhaPfx(const OpcoesPfx& o, QString& senha, QTextStream& erros)
 {
-    if (o.arquivoSenha.isEmpty()) {
+    return SenhaPfx(o.arquivoSenha, senha, erros);
+}
+
+} // namespace
+
+bool SenhaPfx(const QString& arquivoSenha, QString& senha, QTextStream& erros)
+{
+    if (arquivoSenha.isEmpty()) {
         senha = qEnvironmentVariable("OBRANTEL_SENHA_PFX");
         return true;
     }
     QByteArray bytes;
-    if (!lerArquivo(o.arquivoSenha, bytes, erros))
+    if (!lerArquivo(arquivoSenha, bytes, erros))
         return false;
     const qsizetype fim = bytes.indexOf('\n');
     senha = QString::fromUtf8(fim < 0 ? bytes : bytes.left(fim));
@@ -190,6 +199,8 @@ bool senhaPfx(const OpcoesPfx& o, QString& senha, QTextStream& erros)
     bytes.fill('\0');
     return true;
 }
+
+namespace {
 
 std::unique_ptr<TCertificado> abrirCertificado(const OpcoesPfx& o, QTextStream& erros)
 {
@@ -269,16 +280,29 @@ int verificar(const QStringList& args, QTextStream& saida, QTextStream& erros)
     return SaidaOk;
 }
 
-// Schema folder: the one given (or its SchemasCTe / SchemasMDFe subfolder),
-// else the one beside the program.
 QString pastaSchemas(const QString& informada, const QByteArray& xml)
 {
-    const QString sub = xml.contains("http://www.portalfiscal.inf.br/mdfe") ? QStringLiteral("SchemasMDFe")
-                                                                             : QStringLiteral("SchemasCTe");
-    const QString base = informada.isEmpty() ? QCoreApplication::applicationDirPath() : informada;
+    return PastaSchemas(informada, xml.contains("http://www.portalfiscal.inf.br/mdfe"));
+}
+
+} // namespace
+
+QString PastaSchemas(const QString& informada, bool mdfe)
+{
+    const QString sub = mdfe ? QStringLiteral("SchemasMDFe") : QStringLiteral("SchemasCTe");
+    QString base = informada;
+    if (base.isEmpty()) {
+        // Beside the program as installed; a build tree uses the schema
+        // folder it was configured with.
+        base = QCoreApplication::applicationDirPath();
+        if (!QDir(base).exists(sub))
+            base = QStringLiteral(OBRANTEL_SCHEMAS_DIR);
+    }
     const QDir dir(base);
     return dir.exists(sub) ? dir.filePath(sub) : base;
 }
+
+namespace {
 
 int validar(const QStringList& args, QTextStream& saida, QTextStream& erros)
 {
@@ -357,5 +381,7 @@ int executaCli(const QStringList& argumentos, QTextStream& saida, QTextStream& e
         return validar(resto, saida, erros);
     if (comando == QLatin1String("certificado"))
         return certificado(resto, saida, erros);
+    if (comando == QLatin1String("status"))
+        return executaStatus(resto, saida, erros);
     return usoIncorreto(erros, QStringLiteral("Comando desconhecido: %1").arg(comando));
 }

@@ -8,3 +8,12 @@ enum CodigoSaida : int { SaidaOk = 0, SaidaRecusada = 1, SaidaUsoIncorreto = 2 }
 
 // Runs one sub-command; `argumentos` excludes the program name.
 int executaCli(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
+
+// The PFX password: first line of `arquivoSenha`, else OBRANTEL_SENHA_PFX.
+bool SenhaPfx(const QString& arquivoSenha, QString& senha, QTextStream& erros);
+// Schema folder: the one given (or its SchemasCTe / SchemasMDFe subfolder),
+// else the one beside the program, else the build's.
+QString PastaSchemas(const QString& informada, bool mdfe);
+
+// Web-service commands (cliservicos.cpp).
+int executaStatus(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);

@@ -60,3 +60,41 @@ void write(const QString& caminho, const QString& secao, const QString& chave, c
 }
 
 } // namespace IniFile
+
+IniTexto::IniTexto(const QByteArray& texto)
+{
+    CSimpleIniA ini(false, false, false);
+    if (ini.LoadData(texto.constData(), size_t(texto.size())) < 0)
+        return;
+    CSimpleIniA::TNamesDepend secoes;
+    ini.GetAllSections(secoes);
+    for (const auto& secao : secoes) {
+        CSimpleIniA::TNamesDepend chaves;
+        ini.GetAllKeys(secao.pItem, chaves);
+        chaves.sort(CSimpleIniA::Entry::LoadOrder());
+        auto& lista = m_secoes[decode(secao.pItem).toLower()];
+        for (const auto& chave : chaves)
+            lista.append({decode(chave.pItem), decode(ini.GetValue(secao.pItem, chave.pItem, ""))});
+    }
+}
+
+bool IniTexto::temSecao(const QString& secao) const
+{
+    return m_secoes.contains(secao.toLower());
+}
+
+QString IniTexto::valor(const QString& secao, const QString& chave) const
+{
+    for (const auto& [nome, valor] : m_secoes.value(secao.toLower()))
+        if (nome.compare(chave, Qt::CaseInsensitive) == 0)
+            return valor.trimmed();
+    return {};
+}
+
+QStringList IniTexto::chaves(const QString& secao) const
+{
+    QStringList nomes;
+    for (const auto& par : m_secoes.value(secao.toLower()))
+        nomes << par.first;
+    return nomes;
+}

@@ -3,7 +3,12 @@
 // Section and key names match without regard to letter case; a missing or
 // unreadable file reads as empty values.
 
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 
 namespace IniFile {
 
@@ -14,3 +19,20 @@ QString read(const QString& caminho, const QString& secao, const QString& chave)
 void write(const QString& caminho, const QString& secao, const QString& chave, const QString& valor);
 
 } // namespace IniFile
+
+// An INI text held in memory (the engines' service tables): sections and keys
+// match without regard to letter case; keys keep their order in the text.
+class IniTexto
+{
+public:
+    IniTexto() = default;
+    explicit IniTexto(const QByteArray& texto);
+
+    bool temSecao(const QString& secao) const;
+    // "" when the section or the key is absent.
+    QString valor(const QString& secao, const QString& chave) const;
+    QStringList chaves(const QString& secao) const;
+
+private:
+    QHash<QString, QList<QPair<QString, QString>>> m_secoes; // lower-case section name
+};

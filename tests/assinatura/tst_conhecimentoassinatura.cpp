@@ -4,6 +4,7 @@
 #include "certificadosteste.h"
 #include "ctefixtures.h"
 
+#include "certificado.h"
 #include "conhecimentos.h"
 #include "cteengine.h"
 #include "engineerror.h"
@@ -21,8 +22,11 @@ private:
     QTemporaryDir m_dir;
     CertificadosTeste m_c;
 
+    QString m_tabela; // service table with the QR-code addresses of the tests
+
     void preparar(TCTeEngine& motor, const QString& pfx, bool exibirErroSchema = true)
     {
+        motor.Configuracoes().Arquivos().setIniServicos(m_tabela);
         motor.SSL().setSenha(m_c.senha);
         motor.SSL().setArquivoPFX(pfx);
         motor.Configuracoes().Arquivos().setSalvar(false);
@@ -36,6 +40,12 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_c = GerarCertificadosTeste(m_dir.path());
         QVERIFY2(m_c.erro.isEmpty(), qPrintable(m_c.erro));
+        // The documents of the fixtures are issued in SP and PR, homologation.
+        m_tabela = m_dir.filePath(QStringLiteral("CTeServicos.ini"));
+        QFile tabela(m_tabela);
+        QVERIFY(tabela.open(QIODevice::WriteOnly));
+        tabela.write("[CTe_SP_H]\nURL-QRCode=https://qr.exemplo.gov.br/cte/qrCode\n"
+                     "[CTeOS_SP_H]\nUsar=CTe_SP_H\n[CTe_PR_H]\nUsar=CTe_SP_H\n[CTeOS_PR_H]\nUsar=CTe_PR_H\n");
     }
 
     void assinarEValidar_data()
@@ -61,6 +71,12 @@ private slots:
         QCOMPARE(s.X509Certificate, motor.SSL().DadosCertificado().DER64base);
         QVERIFY(item.XMLAssinado().contains(s.DigestValue));
 
+        // The QR-code supplement is written after signing, outside infCte.
+        const QString qrCode = QStringLiteral("https://qr.exemplo.gov.br/cte/qrCode?chCTe=") + item.NumID()
+            + QStringLiteral("&tpAmb=2");
+        QCOMPARE(item.CTe().infCTeSupl.qrCodCTe, qrCode);
+        QVERIFY(item.XMLAssinado().contains(QStringLiteral("<infCTeSupl><qrCodCTe><![CDATA[") + qrCode));
+
         QVERIFY(item.VerificarAssinatura());
         QString erros;
         QVERIFY2(motor.Conhecimentos().VerificarAssinatura(erros), qPrintable(erros));
@@ -85,6 +101,22 @@ private slots:
                            QStringLiteral("--id-attr:Id"), QStringLiteral("infCte"), arquivo},
                           &saida),
                  0);
+    }
+
+    void qrCodeEmContingenciaLevaAssinaturaDaChave()
+    {
+        TCTeEngine motor;
+        preparar(motor, m_c.a1);
+        TCTe cte = CTeFixtures::CTeCompleto(ve300);
+        cte.ide.tpEmis = teDPEC;
+        cte.infCTe.Id = QStringLiteral("CTe") + CTeFixtures::kChaveCTe1;
+        const QString url = motor.GetURLQRCode(cte);
+        const QString inicio = QStringLiteral("https://qr.exemplo.gov.br/cte/qrCode?chCTe=") + CTeFixtures::kChaveCTe1
+            + QStringLiteral("&tpAmb=2&sign=");
+        QVERIFY2(url.startsWith(inicio), qPrintable(url));
+        const QByteArray assinatura = QByteArray::fromBase64(url.mid(inicio.size()).toLatin1());
+        QVERIFY(VerificarAssinaturaRSA(QByteArray::fromBase64(motor.SSL().DadosCertificado().DER64base.toLatin1()),
+                                       CTeFixtures::kChaveCTe1.toLatin1(), assinatura, dgstSHA1));
     }
 
     void salvarAoAssinar_data()

@@ -425,7 +425,7 @@ void TstCTeEngine::consultarECancelarSemDocumentos()
 void TstCTeEngine::operacoesAindaNaoDisponiveis_data()
 {
     QTest::addColumn<QString>("operacao");
-    for (const char* op : {"EnviarEvento", "Inutilizar", "GetURLQRCode"})
+    for (const char* op : {"EnviarEvento", "Inutilizar"})
         QTest::newRow(op) << QString::fromLatin1(op);
 }
 
@@ -433,14 +433,12 @@ void TstCTeEngine::operacoesAindaNaoDisponiveis()
 {
     QFETCH(QString, operacao);
     TCTeEngine motor;
-    Conhecimento& item = motor.Conhecimentos().Add();
+    motor.Conhecimentos().Add();
     std::function<void()> acao;
     if (operacao == QLatin1String("EnviarEvento"))
         acao = [&] { motor.EnviarEvento(1); };
-    else if (operacao == QLatin1String("Inutilizar"))
-        acao = [&] { motor.Inutilizar(CNPJEmitente, QStringLiteral("Numeração pulada"), 24, 1, 10, 12); };
     else
-        acao = [&] { motor.GetURLQRCode(item.CTe()); };
+        acao = [&] { motor.Inutilizar(CNPJEmitente, QStringLiteral("Numeração pulada"), 24, 1, 10, 12); };
     try {
         acao();
         QFAIL("an operation that is not built yet reported success");

@@ -46,6 +46,9 @@ public:
 
     const TDadosCertificado& Dados() const { return m_dados; }
     QByteArray DER() const;
+    // Owned by this object; OpenSSL callers take their own reference.
+    x509_st* X509Cert() const { return m_cert; }
+    evp_pkey_st* ChavePrivada() const { return m_chave; }
 
     // RSA PKCS#1 v1.5 signature of `dados` over the digest.
     QByteArray Assinar(const QByteArray& dados, TSSLDgst dgst) const;

@@ -166,6 +166,18 @@ void TWebServicesConf::setSSLType(TSSLType valor)
     m_dono.Owner().SSL().setSSLType(valor);
 }
 
+void TWebServicesConf::setArquivoCA(const QString& valor)
+{
+    m_arquivoCA = valor;
+    m_dono.Owner().SSL().setArquivoCA(valor);
+}
+
+void TWebServicesConf::setAceitarQualquerCertificadoServidor(bool valor)
+{
+    m_aceitarQualquerCertificadoServidor = valor;
+    m_dono.Owner().SSL().setAceitarQualquerCertificadoServidor(valor);
+}
+
 // --------------------------------------------------------- TCertificadosConf
 
 TCertificadosConf::TCertificadosConf(TConfiguracoes& dono)

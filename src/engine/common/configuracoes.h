@@ -120,6 +120,12 @@ public:
     void setProxyPass(const QString& valor);
     TSSLType SSLType() const { return m_sslType; }
     void setSSLType(TSSLType valor);
+    // Extra CA certificates (PEM) trusted for the tax authorities' servers,
+    // beside the system's; and the switch that trusts any server (off).
+    const QString& ArquivoCA() const { return m_arquivoCA; }
+    void setArquivoCA(const QString& valor);
+    bool AceitarQualquerCertificadoServidor() const { return m_aceitarQualquerCertificadoServidor; }
+    void setAceitarQualquerCertificadoServidor(bool valor);
     const QString& QuebradeLinha() const { return m_quebraDeLinha; }
     void setQuebradeLinha(const QString& valor) { m_quebraDeLinha = valor; }
     const QStringList& Params() const { return m_params; }
@@ -145,6 +151,8 @@ private:
     QString m_proxyUser;
     SegredoEmbaralhado m_proxyPass;
     TSSLType m_sslType = LT_TLSv1_2;
+    QString m_arquivoCA;
+    bool m_aceitarQualquerCertificadoServidor = false;
     QString m_quebraDeLinha = QStringLiteral("|");
     QStringList m_params;
 };

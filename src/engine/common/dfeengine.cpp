@@ -62,6 +62,10 @@ void TDFeEngine::Inicializar()
     m_ssl->setTimeOut(c.WebServices().TimeOut());
     m_ssl->setTimeOutPorThread(c.WebServices().TimeOutPorThread());
     m_ssl->setSSLType(c.WebServices().SSLType());
+    m_ssl->setArquivoCA(c.WebServices().ArquivoCA());
+    m_ssl->setAceitarQualquerCertificadoServidor(c.WebServices().AceitarQualquerCertificadoServidor());
+    // An unverified server is worth a line in the engine's log.
+    m_ssl->OnAviso = [this](const QString& aviso) { GerarLog(aviso); };
     m_ssl->setSSLCryptLib(c.Geral().SSLCryptLib());
     m_ssl->setSSLHttpLib(c.Geral().SSLHttpLib());
     m_ssl->setSSLXmlSignLib(c.Geral().SSLXmlSignLib());
@@ -142,12 +146,13 @@ void TDFeEngine::OperacaoNaoDisponivel(const QString& operacao)
     GerarException(QStringLiteral("Operação \"%1\" ainda não disponível neste motor de documentos.").arg(operacao));
 }
 
-void TDFeEngine::GerarLog(const QString& mensagem)
+bool TDFeEngine::GerarLog(const QString& mensagem)
 {
     if (mensagem.isEmpty() || !OnGerarLog)
-        return;
+        return false;
     bool tratado = false;
     OnGerarLog(mensagem, tratado);
+    return tratado;
 }
 
 void TDFeEngine::GerarException(const QString& mensagem)

@@ -54,6 +54,24 @@ public:
 
     TGerarLog OnGerarLog;
 
+    // Replaces the HTTPS transport: gets the envelope, URL, SOAP action and
+    // MIME type; returns the answer, the HTTP code and an internal error code
+    // (non-zero: the exchange failed).
+    using TTransmit = std::function<void(const QString& envelope, const QString& url, const QString& soapAction,
+                                         const QString& mimeType, QString& resposta, int& httpCode,
+                                         int& erroInterno)>;
+    TTransmit OnTransmit;
+    // Every failed exchange; `retentar` repeats it, `tratado` alone ends the
+    // call without an answer.
+    using TTransmitError = std::function<void(int httpError, int internalError, const QString& url,
+                                              const QString& dadosEnviados, const QString& soapAction,
+                                              bool& retentar, bool& tratado)>;
+    TTransmitError OnTransmitError;
+    std::function<void(const QString& envelope, int httpCode)> OnTransmitted;
+    // Shows a service summary to the user (WebServices.Visualizar); the
+    // window program sets it, headless callers leave it empty.
+    std::function<void(const QString& mensagem)> OnExibirMensagem;
+
     virtual QString GetNomeModeloDFe() const { return {}; }
     virtual QString GetNameSpaceURI() const { return {}; }
     virtual QString NomeServicoToNomeSchema(const QString& nomeServico) const;
@@ -77,8 +95,9 @@ public:
     // Separator between schema name and version in schema file names.
     static QString SeparadorVersaoSchema() { return QStringLiteral("_v"); }
 
-    // Offers a message to OnGerarLog (nothing for an empty one).
-    void GerarLog(const QString& mensagem);
+    // Offers a message to OnGerarLog (nothing for an empty one); true when
+    // the handler marked it handled.
+    bool GerarLog(const QString& mensagem);
     // The error path: offers "ERRO: " + message to OnGerarLog, then raises
     // the engine's exception unless the handler marked it handled.
     void GerarException(const QString& mensagem);

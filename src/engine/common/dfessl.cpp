@@ -83,7 +83,9 @@ void TDFeSSL::CarregarCertificado()
 {
     DescarregarCertificado();
     QByteArray pfx;
-    if (!m_dadosPFX.isEmpty()) {
+    if (!m_urlPFX.isEmpty()) {
+        pfx = PFXDaURL();
+    } else if (!m_dadosPFX.isEmpty()) {
         pfx = m_dadosPFX;
     } else if (!m_arquivoPFX.isEmpty()) {
         QFile arquivo(m_arquivoPFX);
@@ -92,9 +94,6 @@ void TDFeSSL::CarregarCertificado()
         pfx = arquivo.readAll();
     } else if (!m_numeroSerie.isEmpty()) {
         pfx = RepositorioCertificados::PfxPorNumeroSerie(PastaCertificados(), m_numeroSerie, m_senha.texto());
-    } else if (!m_urlPFX.isEmpty()) {
-        // Downloading needs the HTTP transport, which is not part of this layer yet.
-        throw EngineError(QStringLiteral("\"CarregarCertificado\" não suportado em: URLPFX"));
     } else {
         throw EngineError(QStringLiteral("DadosPFX, ArquivoPFX, URLPFX ou NumeroSerie não especificados !"));
     }

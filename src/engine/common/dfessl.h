@@ -15,6 +15,10 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
+
+struct RequisicaoHttp;
+struct RespostaHttp;
 
 class TDFeSSL
 {
@@ -106,7 +110,38 @@ public:
     QByteArray CalcHash(const QByteArray& dados, TSSLDgst dgst, bool assinar = false,
                         TSSLHashOutput saida = outHexa);
 
+    // HTTPS. The server is verified against the system CA bundle plus
+    // ArquivoCA (PEM); AceitarQualquerCertificadoServidor turns that off, and
+    // each exchange made so is reported through OnAviso.
+    const QString& ArquivoCA() const { return m_arquivoCA; }
+    void setArquivoCA(const QString& valor) { m_arquivoCA = valor; }
+    bool AceitarQualquerCertificadoServidor() const { return m_aceitarQualquerCertificadoServidor; }
+    void setAceitarQualquerCertificadoServidor(bool valor) { m_aceitarQualquerCertificadoServidor = valor; }
+    // Load the certificate before each Enviar and present it to the server.
+    bool UseCertificateHTTP() const { return m_useCertificateHTTP; }
+    void setUseCertificateHTTP(bool valor) { m_useCertificateHTTP = valor; }
+    std::function<void(const QString&)> OnAviso;
+
+    // Posts `envelope` (GET when empty), one exchange at a time per provider.
+    // Raises EngineError on any failure and, when validarCodigoHttp is set, on
+    // an HTTP status outside 200..202. The codes are kept also on failure.
+    QString Enviar(const QString& envelope, const QString& url, bool validarCodigoHttp,
+                   const QString& authorizationHeader, const QString& mimeType, const QString& soapAction);
+    int GetHTTPResultCode() const { return m_httpResultCode; }
+    int GetInternalErrorCode() const { return m_internalErrorCode; }
+    // Plain calls: any HTTP status is returned (see GetHTTPResultCode); only a
+    // transport failure raises. The certificate goes along only when loaded.
+    QByteArray HTTPGet(const QString& url);
+    QByteArray HTTPPost(const QString& url, const QByteArray& dados);
+
 private:
+    RequisicaoHttp MontarRequisicao(const QString& url, const QByteArray& corpo, bool comCertificado) const;
+    RespostaHttp Trocar(const RequisicaoHttp& requisicao);
+    RespostaHttp TrocarEmThread(const RequisicaoHttp& requisicao);
+    QByteArray ChamarHttp(const QString& url, const QByteArray& dados);
+    // PFX bytes for URLPFX: the ArquivoPFX copy while still good, else downloaded.
+    QByteArray PFXDaURL();
+
     QString m_arquivoPFX;
     QByteArray m_dadosPFX;
     QString m_urlPFX;
@@ -131,4 +166,11 @@ private:
     std::unique_ptr<TCertificado> m_certificado;
     TDadosCertificado m_dadosCert;
     QList<TDadosCertificado> m_listaCertificados;
+    QString m_arquivoCA;
+    bool m_aceitarQualquerCertificadoServidor = false;
+    bool m_useCertificateHTTP = true;
+    int m_httpResultCode = 0;
+    int m_internalErrorCode = 0;
+    // Shared with the worker of TimeOutPorThread, which may outlive this object.
+    std::shared_ptr<std::mutex> m_travaHttp = std::make_shared<std::mutex>();
 };

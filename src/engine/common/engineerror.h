@@ -18,3 +18,10 @@ public:
 private:
     QString m_mensagem;
 };
+
+// The exchange with the web service took longer than allowed.
+class EngineTimeOut : public EngineError
+{
+public:
+    using EngineError::EngineError;
+};

@@ -202,12 +202,15 @@ void Conhecimento::Assinar()
         setXMLOriginal(assinado);
         m_xmlAssinado = m_xmlOriginal;
         m_cte.signature = lerAssinatura(m_xmlAssinado);
+        // The QR-code supplement lies outside infCte: written after signing,
+        // it leaves the signature valid.
+        m_cte.infCTeSupl.qrCodCTe = motor().GetURLQRCode(m_cte);
+        GerarXML();
+        m_xmlAssinado = m_xmlOriginal;
     } catch (const EngineError& e) {
         motor().GerarException(e.mensagem());
         return;
     }
-    // The QR-code supplement is left as it is: it needs the state's QR-code
-    // address from the web-service table, which this engine does not have yet.
     if (conf.Arquivos().Salvar() && !conf.Arquivos().SalvarApenasCTeProcessados()) {
         if (m_nomeArq.isEmpty())
             GravarXML();

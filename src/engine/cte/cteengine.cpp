@@ -1,5 +1,10 @@
 #include "cteengine.h"
 
+#include "chave.h"
+#include "func.h"
+#include "ctewebservices.h"
+#include "tabelaservicos.h"
+
 // ---------------------------------------------------------------- DactePrinterBase
 
 DactePrinterBase::DactePrinterBase(QObject* parent)
@@ -37,6 +42,7 @@ TCTeEngine::TCTeEngine(QObject* parent)
 {
     Inicializar();
     m_conhecimentos = std::make_unique<TConhecimentos>(this);
+    m_webServices = std::make_unique<TWebServices>(*this);
 }
 
 TCTeEngine::~TCTeEngine()
@@ -47,6 +53,7 @@ TCTeEngine::~TCTeEngine()
             dacte->setCTeEngine(nullptr);
     }
     // Items refer to the engine: they go before the settings they read.
+    m_webServices.reset();
     m_conhecimentos.reset();
 }
 
@@ -212,7 +219,19 @@ void TCTeEngine::EnviarEmail(const MensagemEmail& mensagem)
 
 QString TCTeEngine::GetURLQRCode(const TCTe& cte)
 {
-    Q_UNUSED(cte);
-    OperacaoNaoDisponivel(QStringLiteral("GetURLQRCode"));
-    return {};
+    const QString chave = Func::SomenteDigitos(cte.infCTe.Id);
+    const QString prefixo = cte.ide.mod == 67 ? QStringLiteral("CTeOS") : QStringLiteral("CTe");
+    const auto tabela = TabelaServicos::Carregar(Configuracoes().RecursoServicos(), Configuracoes().Arquivos().IniServicos());
+    QString url = tabela
+                      ->LerServicoDeParams(prefixo, DFe::CodigoParaUF(cte.ide.cUF), cte.ide.tpAmb,
+                                           CTeServicos::NomeServico(LayCTeURLQRCode),
+                                           CTeConversao::VersaoParaDouble(Configuracoes().Geral().VersaoDF()))
+                      .url;
+    if (!url.contains(u'?'))
+        url += u'?';
+    url += QStringLiteral("chCTe=") + chave + QStringLiteral("&tpAmb=")
+        + QString::number(DFe::AmbienteParaCodigo(cte.ide.tpAmb));
+    if (cte.ide.tpEmis == teDPEC || cte.ide.tpEmis == teFSDA)
+        url += QStringLiteral("&sign=") + QString::fromLatin1(SSL().CalcHash(chave.toLatin1(), dgstSHA1, true, outBase64));
+    return url;
 }

@@ -12,6 +12,7 @@
 
 class TCTe;
 class TCTeEngine;
+class TWebServices;
 
 // Failure raised by the CT-e engine.
 class CTeEngineError : public EngineError
@@ -78,6 +79,7 @@ public:
     {
         return static_cast<const TConfiguracoesCTe&>(TDFeEngine::Configuracoes());
     }
+    TWebServices& WebServices() { return *m_webServices; }
     TConhecimentos& Conhecimentos() { return *m_conhecimentos; }
     const TConhecimentos& Conhecimentos() const { return *m_conhecimentos; }
 
@@ -109,6 +111,9 @@ public:
     void ImprimirInutilizacaoPDF();
     // Holds stCTeEmail while it runs.
     void EnviarEmail(const MensagemEmail& mensagem) override;
+    // The state's QR-code address from the service table + "chCTe=" + key +
+    // "&tpAmb=" + environment; in EPEC/FS-DA contingency also "&sign=" + the
+    // Base64 RSA-SHA1 signature of the key.
     QString GetURLQRCode(const TCTe& cte);
 
     static bool cStatConfirmado(int cStat) { return cStat == 100 || cStat == 150; }
@@ -128,6 +133,7 @@ protected:
 
 private:
     std::unique_ptr<TConhecimentos> m_conhecimentos;
+    std::unique_ptr<TWebServices> m_webServices;
     QPointer<DactePrinterBase> m_dacte;
     TStatusCTe m_status = stCTeIdle;
 };

@@ -1,0 +1,30 @@
+#pragma once
+// The answer of a service-status query, the same for every document model.
+
+#include <QDateTime>
+#include <QString>
+
+struct DadosStatusServico {
+    QString versao;
+    int tpAmb = 0;
+    QString verAplic;
+    int cStat = 0;
+    QString xMotivo;
+    int cUF = 0;
+    QDateTime dhRecbto;
+    int TMed = 0;
+    QDateTime dhRetorno;
+    QString xObs;
+
+    void LimparStatus() { *this = DadosStatusServico(); }
+    // Reads the answer element `raiz`; raises std::runtime_error for a text
+    // that is not XML (an empty one leaves the fields empty).
+    void LerStatus(const QString& xml, const QString& raiz);
+    // The log summary of the query.
+    QString ResumoStatus() const;
+    // Put before the message of an unexpected failure of the query.
+    static QString ErroStatus()
+    {
+        return QStringLiteral("WebService Consulta Status serviço:\n- Inativo ou Inoperante tente novamente.");
+    }
+};

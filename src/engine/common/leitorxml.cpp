@@ -1,0 +1,54 @@
+#include "leitorxml.h"
+
+#include <libxml/tree.h>
+
+namespace {
+
+xmlNode* procurar(xmlNode* no, const QByteArray& nome)
+{
+    for (xmlNode* filho = no ? no->children : nullptr; filho; filho = filho->next) {
+        if (filho->type != XML_ELEMENT_NODE)
+            continue;
+        if (nome == reinterpret_cast<const char*>(filho->name))
+            return filho;
+        if (xmlNode* achado = procurar(filho, nome))
+            return achado;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+LeitorXml::LeitorXml(const QString& xml)
+{
+    m_doc = LerXmlSeguro(xml.trimmed().toUtf8(), m_erro);
+}
+
+_xmlNode* LeitorXml::Elemento(const QString& nome, _xmlNode* de) const
+{
+    if (!m_doc)
+        return nullptr;
+    xmlNode* inicio = de ? de : reinterpret_cast<xmlNode*>(m_doc.get());
+    return procurar(inicio, nome.toUtf8());
+}
+
+QString LeitorXml::Texto(const QString& nome, _xmlNode* de) const
+{
+    xmlNode* elemento = Elemento(nome, de);
+    if (!elemento)
+        return {};
+    xmlChar* conteudo = xmlNodeGetContent(elemento);
+    const QString texto = QString::fromUtf8(reinterpret_cast<const char*>(conteudo)).trimmed();
+    xmlFree(conteudo);
+    return texto;
+}
+
+QString LeitorXml::Atributo(_xmlNode* elemento, const QString& nome)
+{
+    if (!elemento)
+        return {};
+    xmlChar* valor = xmlGetProp(elemento, reinterpret_cast<const xmlChar*>(nome.toUtf8().constData()));
+    const QString texto = QString::fromUtf8(reinterpret_cast<const char*>(valor));
+    xmlFree(valor);
+    return texto;
+}

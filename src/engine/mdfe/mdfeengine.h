@@ -1,0 +1,77 @@
+#pragma once
+// The MDF-e engine: the cargo manifest (model 58) on the same frame as the
+// CT-e engine: settings, provider and web services.
+
+#include "configuracoes.h"
+#include "dfeengine.h"
+
+#include <memory>
+
+class TMDFeWebServices;
+
+// Failure raised by the MDF-e engine.
+class MDFeEngineError : public EngineError
+{
+public:
+    using EngineError::EngineError;
+};
+
+enum TStatusMDFe {
+    stMDFeIdle,
+    stMDFeStatusServico,
+    stMDFeRecepcao,
+    stMDFeRetRecepcao,
+    stMDFeConsulta,
+    stMDFeRecibo,
+    stMDFeEmail,
+    stMDFeEvento,
+    stMDFeDistDFeInt,
+    stMDFeEnvioWebService
+};
+
+class TConfiguracoesMDFe : public TConfiguracoes
+{
+public:
+    using TConfiguracoes::TConfiguracoes;
+    QString SecaoIni() const override { return QStringLiteral("MDFe"); }
+    QString RecursoServicos() const override { return QStringLiteral("MDFeServicos"); }
+};
+
+class TMDFeEngine : public TDFeEngine
+{
+    Q_OBJECT
+public:
+    explicit TMDFeEngine(QObject* parent = nullptr);
+    ~TMDFeEngine() override;
+
+    TConfiguracoesMDFe& Configuracoes()
+    {
+        return static_cast<TConfiguracoesMDFe&>(TDFeEngine::Configuracoes());
+    }
+    const TConfiguracoesMDFe& Configuracoes() const
+    {
+        return static_cast<const TConfiguracoesMDFe&>(TDFeEngine::Configuracoes());
+    }
+    TMDFeWebServices& WebServices() { return *m_webServices; }
+
+    TStatusMDFe Status() const { return m_status; }
+    // Emits OnStatusChange only when the value changes.
+    void setStatus(TStatusMDFe valor);
+
+    QString GetNomeModeloDFe() const override { return QStringLiteral("MDFe"); }
+    QString GetNameSpaceURI() const override { return QStringLiteral("http://www.portalfiscal.inf.br/mdfe"); }
+
+    // Layout version of the manifests this engine issues.
+    static constexpr double VersaoLayout = 3.00;
+
+Q_SIGNALS:
+    void OnStatusChange(QObject* sender);
+
+protected:
+    std::unique_ptr<TConfiguracoes> CreateConfiguracoes() override;
+    [[noreturn]] void LancarErro(const QString& mensagem) const override;
+
+private:
+    std::unique_ptr<TMDFeWebServices> m_webServices;
+    TStatusMDFe m_status = stMDFeIdle;
+};
