@@ -61,6 +61,8 @@ QString configurar(TDFeEngine& motor, const QHash<QString, QString>& o, bool mdf
         return QStringLiteral("Não foi possível ler a senha do certificado.");
 
     TConfiguracoes& c = motor.Configuracoes();
+    // PFX files through the certificate-store part, libxml2 for XML.
+    c.Geral().setSSLLib(libWinCrypt);
     c.Certificados().setArquivoPFX(pfx);
     c.Certificados().setSenha(senha);
     c.WebServices().setUF(uf);

@@ -126,6 +126,10 @@ private slots:
         QFETCH(int, dgst);
 
         TDFeSSL s;
+
+        s.setSSLCryptLib(cryWinCrypt);
+
+        s.setSSLXmlSignLib(xsLibXml2);
         const QString saida = ssl(s, m_c, TSSLDgst(dgst)).Assinar(xml, documento, assinado);
 
         QString erro;
@@ -171,6 +175,8 @@ private slots:
         TCTe cte = CTeFixtures::CTeCompleto(ve300);
         CTeFixtures::SimularAssinatura(cte);
         TDFeSSL s;
+        s.setSSLCryptLib(cryWinCrypt);
+        s.setSSLXmlSignLib(xsLibXml2);
         const QString assinado = ssl(s, m_c).Assinar(gerarCTe(cte, moCTe), QStringLiteral("CTe"),
                                                      QStringLiteral("infCte"));
         QVERIFY(assinado.contains(de));
@@ -187,10 +193,14 @@ private slots:
     void reassinar()
     {
         TDFeSSL s;
+        s.setSSLCryptLib(cryWinCrypt);
+        s.setSSLXmlSignLib(xsLibXml2);
         ssl(s, m_c);
         const QString primeira = s.Assinar(m_cte, QStringLiteral("CTe"), QStringLiteral("infCte"));
         // Another certificate (another key) signs again: the old signature goes.
         TDFeSSL outro;
+        outro.setSSLCryptLib(cryWinCrypt);
+        outro.setSSLXmlSignLib(xsLibXml2);
         outro.setSenha(m_c.senha);
         outro.setArquivoPFX(m_c.vencido);
         const QString segunda = outro.Assinar(primeira, QStringLiteral("CTe"), QStringLiteral("infCte"));
@@ -208,6 +218,8 @@ private slots:
         // A valid signature taken from another document does not vouch for
         // this one: its reference names the other document's Id.
         TDFeSSL s;
+        s.setSSLCryptLib(cryWinCrypt);
+        s.setSSLXmlSignLib(xsLibXml2);
         ssl(s, m_c);
         const QString a = s.Assinar(m_cte, QStringLiteral("CTe"), QStringLiteral("infCte"));
         TCTe outro = CTeFixtures::CTeCompleto(ve300);
@@ -254,6 +266,8 @@ private slots:
         QFETCH(QString, documento);
         QFETCH(QString, inicioErro);
         TDFeSSL s;
+        s.setSSLCryptLib(cryWinCrypt);
+        s.setSSLXmlSignLib(xsLibXml2);
         ssl(s, m_c);
         try {
             const QString saida = s.Assinar(xml, documento, QStringLiteral("infCte"));
@@ -266,6 +280,8 @@ private slots:
     void antesDeAssinar()
     {
         TDFeSSL s;
+        s.setSSLCryptLib(cryWinCrypt);
+        s.setSSLXmlSignLib(xsLibXml2);
         ssl(s, m_c);
         s.AntesDeAssinar = [](const QString& xml) { return xml + QStringLiteral("<!-- alterado -->"); };
         QCOMPARE(s.Assinar(m_cte, QStringLiteral("CTe"), QStringLiteral("infCte")),

@@ -149,6 +149,8 @@ private slots:
         // The store folder holds every PFX of the test, some of other
         // companies; the lookup is by serial number only.
         TDFeSSL ssl;
+        ssl.setSSLCryptLib(cryWinCrypt);
+        ssl.setSSLXmlSignLib(xsLibXml2);
         ssl.setSenha(m_c.senha);
         ssl.setPastaCertificados(m_c.pasta);
         if (origem == QLatin1String("arquivo"))
@@ -180,6 +182,8 @@ private slots:
     void listaCertificados()
     {
         TDFeSSL ssl;
+        ssl.setSSLCryptLib(cryWinCrypt);
+        ssl.setSSLXmlSignLib(xsLibXml2);
         ssl.setSenha(m_c.senha);
         ssl.setPastaCertificados(m_c.pasta);
         ssl.LerCertificadosStore();
@@ -215,6 +219,8 @@ private slots:
         QFETCH(QString, cnpjDocumento);
         QFETCH(QString, erro);
         TDFeSSL ssl;
+        ssl.setSSLCryptLib(cryWinCrypt);
+        ssl.setSSLXmlSignLib(xsLibXml2);
         ssl.setSenha(m_c.senha);
         ssl.setArquivoPFX(pfx);
         try {
@@ -246,6 +252,10 @@ private slots:
         f.close();
 
         TDFeSSL ssl;
+
+        ssl.setSSLCryptLib(cryWinCrypt);
+
+        ssl.setSSLXmlSignLib(xsLibXml2);
         ssl.setSenha(m_c.senha);
         ssl.setArquivoPFX(m_c.a1);
         const QString publica = m_dir.filePath(QStringLiteral("a1.pub"));
@@ -278,6 +288,8 @@ private slots:
     void calcHashVazio()
     {
         TDFeSSL ssl;
+        ssl.setSSLCryptLib(cryWinCrypt);
+        ssl.setSSLXmlSignLib(xsLibXml2);
         QVERIFY_THROWS_EXCEPTION(EngineError, ssl.CalcHash({}, dgstSHA1));
     }
 };

@@ -27,6 +27,7 @@ private:
     void preparar(TCTeEngine& motor, const QString& pfx, bool exibirErroSchema = true)
     {
         motor.Configuracoes().Arquivos().setIniServicos(m_tabela);
+        motor.Configuracoes().Geral().setSSLLib(libWinCrypt);
         motor.SSL().setSenha(m_c.senha);
         motor.SSL().setArquivoPFX(pfx);
         motor.Configuracoes().Arquivos().setSalvar(false);

@@ -80,6 +80,8 @@ private slots:
         QFETCH(QString, schema);
         QFETCH(QString, erro);
         TDFeSSL ssl;
+        ssl.setSSLCryptLib(cryWinCrypt);
+        ssl.setSSLXmlSignLib(xsLibXml2);
         QString obtido;
         QCOMPARE(ssl.Validar(xml, QDir(pastaCTe()).filePath(schema), obtido), erro.isEmpty());
         QCOMPARE(obtido, erro);

@@ -56,6 +56,7 @@ private slots:
     void valoresPadrao();
     void presetsDeBibliotecas_data();
     void presetsDeBibliotecas();
+    void partesDeOutraPlataforma();
     void calculoReversoDoPreset_data();
     void calculoReversoDoPreset();
     void uf_data();
@@ -150,9 +151,6 @@ void TstConfiguracoes::presetsDeBibliotecas_data()
     QTest::addColumn<int>("xmlSign");
     QTest::newRow("libNone") << int(libNone) << int(cryNone) << int(httpNone) << int(xsNone);
     QTest::newRow("libOpenSSL") << int(libOpenSSL) << int(cryOpenSSL) << int(httpOpenSSL) << int(xsLibXml2);
-    QTest::newRow("libCapicom") << int(libCapicom) << int(cryCapicom) << int(httpWinINet) << int(xsMsXmlCapicom);
-    QTest::newRow("libCapicomSoap") << int(libCapicomSoap) << int(cryCapicom) << int(httpIndy)
-                                    << int(xsMsXmlCapicom);
     QTest::newRow("libWinCrypt") << int(libWinCrypt) << int(cryWinCrypt) << int(httpWinHttp) << int(xsLibXml2);
 }
 
@@ -165,7 +163,7 @@ void TstConfiguracoes::presetsDeBibliotecas()
     MotorTeste m;
     TGeralConf& g = m.Configuracoes().Geral();
     // Start from another preset so every library really changes.
-    g.setSSLLib(preset == libOpenSSL ? libCapicom : libOpenSSL);
+    g.setSSLLib(preset == libOpenSSL ? libWinCrypt : libOpenSSL);
     g.setSSLLib(TSSLLib(preset));
     QCOMPARE(int(g.SSLLib()), preset);
     QCOMPARE(int(g.SSLCryptLib()), crypt);
@@ -174,6 +172,54 @@ void TstConfiguracoes::presetsDeBibliotecas()
     QCOMPARE(int(m.SSL().SSLCryptLib()), crypt);
     QCOMPARE(int(m.SSL().SSLHttpLib()), http);
     QCOMPARE(int(m.SSL().SSLXmlSignLib()), xmlSign);
+}
+
+void TstConfiguracoes::partesDeOutraPlataforma()
+{
+    // The CAPICOM presets need a signer this platform does not have: refused
+    // at once, the settings stay as they were.
+    MotorTeste m;
+    TGeralConf& g = m.Configuracoes().Geral();
+    g.setSSLLib(libWinCrypt);
+    for (TSSLLib preset : {libCapicom, libCapicomSoap}) {
+        try {
+            g.setSSLLib(preset);
+            QFAIL("aceitou o assinador MS XML CAPICOM");
+        } catch (const EngineError& e) {
+            QCOMPARE(e.mensagem(), QStringLiteral("Suporte ao assinador XML TDFeSSLXmlSignMsXmlCapicom desabilitado "
+                                                  "nesta plataforma; use xsLibXml2."));
+        }
+        QCOMPARE(g.SSLXmlSignLib(), xsLibXml2);
+        QCOMPARE(m.SSL().SSLXmlSignLib(), xsLibXml2);
+    }
+    // With no parts chosen every operation names itself and the part.
+    TDFeSSL nenhum;
+    nenhum.setArquivoPFX(QStringLiteral("qualquer.pfx"));
+    const auto mensagem = [](const std::function<void()>& acao) {
+        try {
+            acao();
+        } catch (const EngineError& e) {
+            return e.mensagem();
+        }
+        return QString();
+    };
+    QCOMPARE(mensagem([&] { nenhum.CarregarCertificado(); }),
+             QStringLiteral("\"CarregarCertificado\" não suportado em: TDFeSSLCryptClass"));
+    QCOMPARE(mensagem([&] { nenhum.CalcHash("x", dgstSHA1); }),
+             QStringLiteral("\"CalcHash\" não suportado em: TDFeSSLCryptClass"));
+    QCOMPARE(mensagem([&] { nenhum.Assinar(QStringLiteral("<a/>"), QStringLiteral("a"), QStringLiteral("a")); }),
+             QStringLiteral("TDFeSSLXmlSignClass.Assinar, não implementado"));
+    QString erro;
+    QCOMPARE(mensagem([&] { nenhum.Validar(QStringLiteral("<a/>"), QStringLiteral("a.xsd"), erro); }),
+             QStringLiteral("\"Validar\" não suportado em: TDFeSSLXmlSignClass"));
+    // OpenSSL opens PFX files but has no store to find a serial number in.
+    TDFeSSL openssl;
+    openssl.setSSLCryptLib(cryOpenSSL);
+    openssl.setNumeroSerie(QStringLiteral("1A2B3C"));
+    QCOMPARE(mensagem([&] { openssl.CarregarCertificado(); }),
+             QStringLiteral("\"CarregarCertificado por NumeroSerie\" não suportado em: TDFeOpenSSL"));
+    QCOMPARE(mensagem([&] { openssl.LerCertificadosStore(); }),
+             QStringLiteral("\"LerCertificadosStore\" não suportado em: TDFeOpenSSL"));
 }
 
 void TstConfiguracoes::calculoReversoDoPreset_data()
@@ -187,10 +233,8 @@ void TstConfiguracoes::calculoReversoDoPreset_data()
         << QList<int>{cryOpenSSL, httpWinHttp, xsLibXml2} << "crypt" << int(cryWinCrypt) << int(libWinCrypt);
     QTest::newRow("http WinINet desfaz WinCrypt")
         << QList<int>{cryWinCrypt, httpWinHttp, xsLibXml2} << "http" << int(httpWinINet) << int(libCustom);
-    QTest::newRow("http Indy vira CapicomSoap")
-        << QList<int>{cryCapicom, httpWinINet, xsMsXmlCapicom} << "http" << int(httpIndy) << int(libCapicomSoap);
-    QTest::newRow("xml LibXml2 em Capicom")
-        << QList<int>{cryCapicom, httpWinINet, xsMsXmlCapicom} << "xml" << int(xsLibXml2) << int(libCustom);
+    QTest::newRow("crypt Capicom sem o assinador Capicom")
+        << QList<int>{cryOpenSSL, httpWinINet, xsLibXml2} << "crypt" << int(cryCapicom) << int(libCustom);
     QTest::newRow("mesmo valor mantém o preset")
         << QList<int>{cryOpenSSL, httpOpenSSL, xsLibXml2} << "crypt" << int(cryOpenSSL) << int(libOpenSSL);
     QTest::newRow("volta a nenhum") << QList<int>{cryNone, httpNone, xsLibXml2} << "xml" << int(xsNone) << int(libNone);

@@ -49,6 +49,7 @@ private:
     std::unique_ptr<TDFeSSL> provedor()
     {
         auto ssl = std::make_unique<TDFeSSL>();
+        ssl->setSSLCryptLib(cryOpenSSL);
         ssl->setArquivoPFX(m_c.a1);
         ssl->setSenha(m_c.senha);
         ssl->setArquivoCA(m_servidor->caServidor());
@@ -149,6 +150,18 @@ private slots:
         QCOMPARE(recebidas.size(), 1);
         QCOMPARE(recebidas[0].cabecalho, esperado);
         QVERIFY(recebidas[0].corpo == corpo);
+    }
+
+    // A header value cannot smuggle in a header of its own.
+    void quebraDeLinhaNoCabecalho()
+    {
+        auto ssl = provedor();
+        const QString erro = erroDe([&] {
+            ssl->Enviar(QStringLiteral("<env/>"), m_servidor->url(), true, {}, {},
+                        QStringLiteral("acao\r\nX-Injetado: 1"));
+        });
+        QVERIFY2(erro.contains(QStringLiteral("Falha ajustando o Cabeçalho da Requisição.")), qPrintable(erro));
+        QVERIFY(m_servidor->recebidas().isEmpty());
     }
 
     void certificadoCliente_data()

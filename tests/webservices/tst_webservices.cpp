@@ -53,6 +53,7 @@ struct MotorSimulado {
     MotorSimulado(const QString& tabela, const QString& resposta)
     {
         auto& c = motor.Configuracoes();
+        c.Geral().setSSLLib(libWinCrypt);
         c.Arquivos().setIniServicos(tabela);
         c.Arquivos().setPathSchemas(QStringLiteral(OBRANTEL_SCHEMAS_DIR "/SchemasCTe"));
         c.Geral().setSalvar(false);

@@ -92,8 +92,9 @@ void TGeralConf::setSSLHttpLib(TSSLHttpLib valor)
 
 void TGeralConf::setSSLXmlSignLib(TSSLXmlSignLib valor)
 {
-    m_xmlSignLib = valor;
+    // A signer the provider refuses leaves the setting as it was.
     m_dono.Owner().SSL().setSSLXmlSignLib(valor);
+    m_xmlSignLib = valor;
     recalcularPreset();
 }
 

@@ -7,6 +7,38 @@
 
 #include <QFile>
 
+namespace {
+
+QString nomeParte(TSSLCryptLib parte)
+{
+    switch (parte) {
+    case cryOpenSSL: return QStringLiteral("TDFeOpenSSL");
+    case cryCapicom: return QStringLiteral("TDFeCapicom");
+    case cryWinCrypt: return QStringLiteral("TDFeWinCrypt");
+    case cryNone: break;
+    }
+    return QStringLiteral("TDFeSSLCryptClass");
+}
+
+QString nomeParte(TSSLXmlSignLib parte)
+{
+    switch (parte) {
+    case xsLibXml2: return QStringLiteral("TDFeSSLXmlSignLibXml2");
+    case xsXmlSec: return QStringLiteral("TDFeSSLXmlSignXmlSec");
+    case xsMsXml: return QStringLiteral("TDFeSSLXmlSignMsXml");
+    case xsMsXmlCapicom: return QStringLiteral("TDFeSSLXmlSignMsXmlCapicom");
+    case xsNone: break;
+    }
+    return QStringLiteral("TDFeSSLXmlSignClass");
+}
+
+[[noreturn]] void naoSuportado(const QString& operacao, const QString& parte)
+{
+    throw EngineError(u'"' + operacao + QStringLiteral("\" não suportado em: ") + parte);
+}
+
+} // namespace
+
 TDFeSSL::TDFeSSL() = default;
 TDFeSSL::~TDFeSSL() = default;
 
@@ -53,6 +85,28 @@ void TDFeSSL::setSSLCryptLib(TSSLCryptLib valor)
     m_cryptLib = valor;
 }
 
+void TDFeSSL::setSSLXmlSignLib(TSSLXmlSignLib valor)
+{
+    if (valor == xsXmlSec || valor == xsMsXml || valor == xsMsXmlCapicom)
+        throw EngineError(QStringLiteral("Suporte ao assinador XML %1 desabilitado nesta plataforma; "
+                                         "use xsLibXml2.")
+                              .arg(nomeParte(valor)));
+    m_xmlSignLib = valor;
+}
+
+void TDFeSSL::ExigirParteCrypt(const QString& operacao) const
+{
+    // CAPICOM exists only on Windows; OpenSSL and the store folder serve here.
+    if (m_cryptLib == cryNone || m_cryptLib == cryCapicom)
+        naoSuportado(operacao, nomeParte(m_cryptLib));
+}
+
+void TDFeSSL::ExigirParteXmlSign(const QString& operacao) const
+{
+    if (m_xmlSignLib != xsLibXml2)
+        naoSuportado(operacao, nomeParte(m_xmlSignLib));
+}
+
 void TDFeSSL::DefinirCertificadoCarregado(const QString& cnpj)
 {
     m_certificadoCarregado = true;
@@ -82,6 +136,7 @@ void TDFeSSL::setPastaCertificados(const QString& valor)
 void TDFeSSL::CarregarCertificado()
 {
     DescarregarCertificado();
+    ExigirParteCrypt(QStringLiteral("CarregarCertificado"));
     QByteArray pfx;
     if (!m_urlPFX.isEmpty()) {
         pfx = PFXDaURL();
@@ -93,6 +148,9 @@ void TDFeSSL::CarregarCertificado()
             throw EngineError(QStringLiteral("Arquivo: %1 não encontrado").arg(m_arquivoPFX));
         pfx = arquivo.readAll();
     } else if (!m_numeroSerie.isEmpty()) {
+        // Only the certificate store knows certificates by serial number.
+        if (m_cryptLib != cryWinCrypt)
+            naoSuportado(QStringLiteral("CarregarCertificado por NumeroSerie"), nomeParte(m_cryptLib));
         pfx = RepositorioCertificados::PfxPorNumeroSerie(PastaCertificados(), m_numeroSerie, m_senha.texto());
     } else {
         throw EngineError(QStringLiteral("DadosPFX, ArquivoPFX, URLPFX ou NumeroSerie não especificados !"));
@@ -111,6 +169,8 @@ void TDFeSSL::CarregarCertificadoSeNecessario()
 
 void TDFeSSL::LerCertificadosStore()
 {
+    if (m_cryptLib != cryWinCrypt)
+        naoSuportado(QStringLiteral("LerCertificadosStore"), nomeParte(m_cryptLib));
     m_listaCertificados = RepositorioCertificados::ListaCertificados(PastaCertificados(), m_senha.texto());
 }
 
@@ -138,6 +198,9 @@ QString TDFeSSL::Assinar(const QString& xml, const QString& elementoDocumento, c
         if (alterado != xml)
             return alterado;
     }
+    if (m_xmlSignLib == xsNone)
+        throw EngineError(nomeParte(m_xmlSignLib) + QStringLiteral(".Assinar, não implementado"));
+    ExigirParteXmlSign(QStringLiteral("Assinar"));
     CarregarCertificadoSeNecessario();
     OpcoesAssinatura opcoes;
     opcoes.Digest = m_dgst;
@@ -150,18 +213,21 @@ QString TDFeSSL::Assinar(const QString& xml, const QString& elementoDocumento, c
 
 bool TDFeSSL::Validar(const QString& xml, const QString& arquivoSchema, QString& erro) const
 {
+    ExigirParteXmlSign(QStringLiteral("Validar"));
     return ValidacaoSchema::Validar(xml, arquivoSchema, erro);
 }
 
 bool TDFeSSL::VerificarAssinatura(const QString& xml, const QString& elementoAssinado, QString& erro,
                                   const QString& idAtributo) const
 {
+    ExigirParteXmlSign(QStringLiteral("VerificarAssinatura"));
     return AssinaturaXml::Verificar(xml, elementoAssinado, erro,
                                     idAtributo.isEmpty() ? QStringLiteral("Id") : idAtributo);
 }
 
 QByteArray TDFeSSL::CalcHash(const QByteArray& dados, TSSLDgst dgst, bool assinar, TSSLHashOutput saida)
 {
+    ExigirParteCrypt(QStringLiteral("CalcHash"));
     if (dados.isEmpty())
         throw EngineError(QStringLiteral("Stream vazio"));
     QByteArray bruto;

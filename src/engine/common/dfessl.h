@@ -44,7 +44,9 @@ public:
     TSSLHttpLib SSLHttpLib() const { return m_httpLib; }
     void setSSLHttpLib(TSSLHttpLib valor) { m_httpLib = valor; }
     TSSLXmlSignLib SSLXmlSignLib() const { return m_xmlSignLib; }
-    void setSSLXmlSignLib(TSSLXmlSignLib valor) { m_xmlSignLib = valor; }
+    // The signers of other platforms (xsXmlSec, xsMsXml, xsMsXmlCapicom) are
+    // refused at once.
+    void setSSLXmlSignLib(TSSLXmlSignLib valor);
     TSSLType SSLType() const { return m_sslType; }
     void setSSLType(TSSLType valor) { m_sslType = valor; }
 
@@ -135,6 +137,11 @@ public:
     QByteArray HTTPPost(const QString& url, const QByteArray& dados);
 
 private:
+    // Raises "\"<operation>\" não suportado em: <part>" when the certificate
+    // part cannot do it (none chosen, or one of another platform).
+    void ExigirParteCrypt(const QString& operacao) const;
+    void ExigirParteXmlSign(const QString& operacao) const;
+
     RequisicaoHttp MontarRequisicao(const QString& url, const QByteArray& corpo, bool comCertificado) const;
     RespostaHttp Trocar(const RequisicaoHttp& requisicao);
     RespostaHttp TrocarEmThread(const RequisicaoHttp& requisicao);

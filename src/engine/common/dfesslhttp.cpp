@@ -74,7 +74,7 @@ RespostaHttp TDFeSSL::TrocarEmThread(const RequisicaoHttp& requisicao)
     RequisicaoHttp r = requisicao;
     r.OnAviso = nullptr;
     // The caller's deadline bounds the exchange; past it the worker is aborted.
-    r.TimeOutMs = r.TimeOutMs;
+    r.TimeOutMs = 0;
     auto envio = std::make_shared<EnvioEmThread>(std::move(r));
     std::thread worker([envio, trava = m_travaHttp] {
         try {

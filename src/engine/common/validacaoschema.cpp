@@ -291,17 +291,7 @@ QString ValidacaoSchema::ExtrairFilho(const QString& xml, const QString& pai, co
         return {};
     nome = QString::fromUtf8(reinterpret_cast<const char*>(filho->name));
     versao = propriedade(grupo, atributoVersao.toUtf8().constData());
-    // The copy declares on its root the namespaces it took from ancestors.
-    DocXml novo(xmlNewDoc(BAD_CAST "1.0"));
-    xmlNodePtr copia = xmlDocCopyNode(filho, novo.get(), 1);
-    xmlDocSetRootElement(novo.get(), copia);
-    xmlReconciliateNs(novo.get(), copia);
-    xmlChar* buf = nullptr;
-    int tamanho = 0;
-    xmlDocDumpMemoryEnc(novo.get(), &buf, &tamanho, "UTF-8");
-    QString texto = QString::fromUtf8(reinterpret_cast<const char*>(buf), tamanho);
-    xmlFree(buf);
-    return texto.trimmed();
+    return ElementoComoDocumento(filho).trimmed();
 }
 
 bool ValidacaoSchema::ValidarPorRaiz(const QString& xml, const QString& pasta, QString& erro)

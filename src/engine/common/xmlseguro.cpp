@@ -34,3 +34,17 @@ DocXml LerXmlSeguro(const QByteArray& utf8, QString& erro)
     }
     return DocXml(doc);
 }
+
+QString ElementoComoDocumento(_xmlNode* no)
+{
+    DocXml novo(xmlNewDoc(BAD_CAST "1.0"));
+    xmlNodePtr copia = xmlDocCopyNode(no, novo.get(), 1);
+    xmlDocSetRootElement(novo.get(), copia);
+    xmlReconciliateNs(novo.get(), copia);
+    xmlChar* buf = nullptr;
+    int tamanho = 0;
+    xmlDocDumpMemoryEnc(novo.get(), &buf, &tamanho, "UTF-8");
+    QString texto = QString::fromUtf8(reinterpret_cast<const char*>(buf), tamanho);
+    xmlFree(buf);
+    return texto;
+}

@@ -8,6 +8,7 @@
 #include <memory>
 
 struct _xmlDoc;
+struct _xmlNode;
 
 struct LiberaDocXml {
     void operator()(_xmlDoc* doc) const;
@@ -16,3 +17,7 @@ using DocXml = std::unique_ptr<_xmlDoc, LiberaDocXml>;
 
 // Parsed document, or null with `erro` = " --> " + code + " - " + message.
 DocXml LerXmlSeguro(const QByteArray& utf8, QString& erro);
+
+// A copy of `no` as a document of its own, in UTF-8 behind the declaration,
+// with the namespaces it takes from its ancestors declared on its root.
+QString ElementoComoDocumento(_xmlNode* no);

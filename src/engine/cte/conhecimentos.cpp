@@ -253,7 +253,7 @@ void Conhecimento::Validar()
             if (!modal.isEmpty()) {
                 const QString arquivo = QDir(pasta).filePath(ValidacaoSchema::NomeSchemaModal(nome, false)
                                                              + QStringLiteral("_v") + versao + QStringLiteral(".xsd"));
-                if (!ValidacaoSchema::Validar(modal, arquivo, erro)) {
+                if (!motor().SSL().Validar(modal, arquivo, erro)) {
                     falhar(QStringLiteral("Falha na validação do Modal do Conhecimento: "), erro);
                     return;
                 }
@@ -261,7 +261,7 @@ void Conhecimento::Validar()
         }
         double versao = m_cte.infCTe.versao > 0 ? m_cte.infCTe.versao : 3.0;
         const QString arquivo = ValidacaoSchema::AchaArquivoSchema(pasta, schemaDocumento(ide), versao);
-        if (!ValidacaoSchema::Validar(xml, arquivo, erro)) {
+        if (!motor().SSL().Validar(xml, arquivo, erro)) {
             falhar(QStringLiteral("Falha na validação dos dados do Conhecimento: "), erro);
             return;
         }

@@ -1,0 +1,213 @@
+// The status services over real HTTPS against sefaz-sim: the engine's
+// transport with a client certificate, the server check, the failure paths
+// the simulator injects, and obrantel-cli status.
+
+#include "certificadosteste.h"
+#include "bancoteste.h"
+#include "simuladorsefaz.h"
+
+#include "cteengine.h"
+#include "ctewebservices.h"
+#include "engineerror.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TstStatusSim : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    CertificadosTeste m_c;
+    SimuladorSefaz m_sim;
+
+    // A CT-e engine in SP homologation pointed at the simulator.
+    void preparar(TCTeEngine& motor, const QString& pfx)
+    {
+        auto& c = motor.Configuracoes();
+        c.Geral().setSSLLib(libWinCrypt);
+        c.Geral().setVersaoDF(ve300);
+        c.Geral().setSalvar(false);
+        c.Arquivos().setIniServicos(m_sim.Arquivo(QStringLiteral("CTeServicos.ini")));
+        c.Arquivos().setPathSchemas(QStringLiteral(OBRANTEL_SCHEMAS_DIR "/SchemasCTe"));
+        c.WebServices().setUF(QStringLiteral("SP"));
+        c.WebServices().setArquivoCA(m_sim.caServidor());
+        c.WebServices().setTimeOut(5000);
+        c.Certificados().setArquivoPFX(pfx);
+        c.Certificados().setSenha(m_c.senha);
+    }
+
+    static QString erroDe(TCTeEngine& motor)
+    {
+        try {
+            motor.WebServices().StatusServico().Executar();
+        } catch (const EngineError& e) {
+            return e.mensagem();
+        }
+        return {};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_c = GerarCertificadosTeste(m_dir.path());
+        QVERIFY2(m_c.erro.isEmpty(), qPrintable(m_c.erro));
+        QString erro;
+        QVERIFY2(m_sim.Iniciar(m_dir.filePath(QStringLiteral("sim")), m_c.caPem, erro), qPrintable(erro));
+    }
+
+    void statusComCertificadoDoCliente()
+    {
+        TCTeEngine motor;
+        preparar(motor, m_c.a1);
+        auto& status = motor.WebServices().StatusServico();
+        QVERIFY2(status.Executar(), qPrintable(status.Msg));
+        QCOMPARE(status.cStat, 107);
+        QCOMPARE(status.tpAmb, 2);
+        QCOMPARE(status.cUF, 35);
+        QVERIFY(status.dhRecbto.isValid());
+        QVERIFY(status.URL.startsWith(m_sim.base()));
+        // The simulator saw the company's certificate.
+        QVERIFY(lerArquivo(m_sim.Arquivo(QStringLiteral("requisicoes.log"))).contains(QLatin1String("EMPRESA TESTE")));
+    }
+
+    void certificadoDoClienteRecusado_data()
+    {
+        QTest::addColumn<bool>("semCertificado");
+        QTest::newRow("sem certificado") << true;
+        QTest::newRow("de outra autoridade") << false;
+    }
+
+    void certificadoDoClienteRecusado()
+    {
+        QFETCH(bool, semCertificado);
+        QString erro;
+        if (semCertificado) {
+            // The engine's services always present the certificate; the
+            // provider alone can go without one.
+            TDFeSSL ssl;
+            ssl.setArquivoCA(m_sim.caServidor());
+            ssl.setUseCertificateHTTP(false);
+            try {
+                ssl.Enviar(QStringLiteral("<a/>"), m_sim.base() + QStringLiteral("/ws/cte/3.00/CTeStatusServico/H/SP"),
+                           true, {}, {}, {});
+            } catch (const EngineError& e) {
+                erro = e.mensagem();
+            }
+        } else {
+            // A PFX signed by a CA the simulator does not accept.
+            TCTeEngine motor;
+            preparar(motor, m_c.a1);
+            const QString pasta = m_dir.filePath(QStringLiteral("outraca"));
+            QVERIFY(QDir().mkpath(pasta));
+            const CertificadosTeste outros = GerarCertificadosTeste(pasta);
+            QVERIFY2(outros.erro.isEmpty(), qPrintable(outros.erro));
+            motor.Configuracoes().Certificados().setArquivoPFX(outros.a1);
+            motor.Configuracoes().Certificados().setSenha(outros.senha);
+            erro = erroDe(motor);
+            QCOMPARE(motor.WebServices().StatusServico().cStat, 0);
+        }
+        QVERIFY2(erro.startsWith(QLatin1String("Erro Interno: ")), qPrintable(erro));
+    }
+
+    void servidorNaoConfiavel()
+    {
+        TCTeEngine motor;
+        preparar(motor, m_c.a1);
+        motor.Configuracoes().WebServices().setArquivoCA({});
+        const QString erro = erroDe(motor);
+        QVERIFY2(erro.startsWith(QLatin1String("Erro Interno: ")) && erro.contains(QLatin1String("certificate")),
+                 qPrintable(erro));
+
+        // The relaxing switch accepts it, and says so in the log.
+        QStringList log;
+        motor.OnGerarLog = [&log](const QString& m, bool&) { log << m; };
+        motor.Configuracoes().WebServices().setAceitarQualquerCertificadoServidor(true);
+        QVERIFY(motor.WebServices().StatusServico().Executar());
+        QVERIFY(!log.filter(QStringLiteral("AceitarQualquerCertificadoServidor")).isEmpty());
+    }
+
+    void http500ComFalhaSoap()
+    {
+        TCTeEngine motor;
+        preparar(motor, m_c.a1);
+        QVERIFY(m_sim.Falha("http500"));
+        const QString erro = erroDe(motor);
+        QVERIFY2(erro.startsWith(QStringLiteral("Erro Interno: 0\r\nErro HTTP: 500\r\nURL: ")
+                                 + motor.WebServices().StatusServico().URL),
+                 qPrintable(erro));
+        QVERIFY2(erro.trimmed().endsWith(QLatin1String("Envelope>")) && erro.contains(QLatin1String("Falha simulada")),
+                 qPrintable(erro));
+    }
+
+    void tempoEsgotado()
+    {
+        TCTeEngine motor;
+        preparar(motor, m_c.a1);
+        motor.Configuracoes().WebServices().setTimeOut(1000);
+        QVERIFY(m_sim.Falha("atraso 4000"));
+        try {
+            motor.WebServices().StatusServico().Executar();
+            QFAIL("não esgotou o tempo");
+        } catch (const EngineTimeOut& e) {
+            QCOMPARE(e.mensagem(), QStringLiteral("Connection Time Out"));
+        }
+        QCOMPARE(motor.Status(), stCTeIdle);
+    }
+
+    void conexaoDerrubadaERetentada()
+    {
+        TCTeEngine motor;
+        preparar(motor, m_c.a1);
+        QVERIFY(m_sim.Falha("derrubar"));
+        int falhas = 0;
+        motor.OnTransmitError = [&](int, int, const QString&, const QString&, const QString&, bool& retentar, bool&) {
+            ++falhas;
+            retentar = falhas == 1;
+        };
+        QVERIFY(motor.WebServices().StatusServico().Executar());
+        QCOMPARE(falhas, 1);
+        QCOMPARE(motor.WebServices().StatusServico().cStat, 107);
+    }
+
+    void codigoEscolhidoPeloSimulador()
+    {
+        TCTeEngine motor;
+        preparar(motor, m_c.a1);
+        QVERIFY(m_sim.Falha("cstat 108 Servico Paralisado Momentaneamente (curto prazo)"));
+        auto& status = motor.WebServices().StatusServico();
+        QVERIFY(!status.Executar());
+        QCOMPARE(status.cStat, 108);
+        QVERIFY(status.Msg.startsWith(QLatin1String("Servico Paralisado Momentaneamente")));
+    }
+
+    void linhaDeComando_data()
+    {
+        QTest::addColumn<QString>("modelo");
+        QTest::addColumn<QString>("tabela");
+        QTest::newRow("CT-e") << "cte" << "CTeServicos.ini";
+        QTest::newRow("CT-e OS") << "cteos" << "CTeServicos.ini";
+        QTest::newRow("MDF-e") << "mdfe" << "MDFeServicos.ini";
+    }
+
+    void linhaDeComando()
+    {
+        QFETCH(QString, modelo);
+        QFETCH(QString, tabela);
+        QString saida;
+        const int codigo = Executar(QStringLiteral(OBRANTEL_BIN_DIR "/obrantel-cli"),
+                                    {QStringLiteral("status"), QStringLiteral("--modelo"), modelo,
+                                     QStringLiteral("--uf"), QStringLiteral("SP"), QStringLiteral("--ambiente"),
+                                     QStringLiteral("2"), QStringLiteral("--pfx"), m_c.a1,
+                                     QStringLiteral("--senha-arquivo"), m_c.arquivoSenha, QStringLiteral("--servicos"),
+                                     m_sim.Arquivo(tabela), QStringLiteral("--ca"), m_sim.caServidor()},
+                                    &saida);
+        QVERIFY2(codigo == 0, qPrintable(saida));
+        QVERIFY2(saida.contains(QLatin1String("cStat: 107\n")), qPrintable(saida));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstStatusSim)
+#include "tst_statussim.moc"

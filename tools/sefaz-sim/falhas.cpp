@@ -1,0 +1,102 @@
+#include "falhas.h"
+
+#include <QFile>
+#include <QLockFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+namespace {
+
+// The simulator and "sefaz-sim falha" may touch the file at the same time.
+constexpr int EsperaTrava = 2000;
+
+QString nomeTrava(const QString& arquivo)
+{
+    return arquivo + QStringLiteral(".lock");
+}
+
+} // namespace
+
+std::optional<Falha> LerFalha(const QString& linha, QString& erro)
+{
+    static const QRegularExpression espacos(QStringLiteral("\\s+"));
+    const QString texto = linha.trimmed();
+    const QString tipo = texto.section(espacos, 0, 0).toLower();
+    const QString resto = texto.section(espacos, 1).trimmed();
+    Falha f;
+    if (tipo == u"ok" && resto.isEmpty())
+        return f;
+    if (tipo == u"derrubar" && resto.isEmpty()) {
+        f.tipo = Falha::Tipo::Derrubar;
+        return f;
+    }
+    if (tipo == u"http500" && resto.isEmpty()) {
+        f.tipo = Falha::Tipo::Http500;
+        return f;
+    }
+    if (tipo == u"atraso") {
+        bool ok = false;
+        f.atrasoMs = resto.toInt(&ok);
+        if (ok && f.atrasoMs >= 0 && f.atrasoMs <= 600000) {
+            f.tipo = Falha::Tipo::Atraso;
+            return f;
+        }
+    }
+    if (tipo == u"cstat") {
+        static const QRegularExpression re(QStringLiteral(R"(^(\d{3,4})\s+(\S.*)$)"));
+        const QRegularExpressionMatch m = re.match(resto);
+        if (m.hasMatch()) {
+            f.tipo = Falha::Tipo::CStat;
+            f.cStat = m.captured(1);
+            f.xMotivo = m.captured(2).trimmed();
+            return f;
+        }
+    }
+    erro = QStringLiteral("Falha inválida: \"%1\" (use atraso MS, derrubar, http500, cstat N TEXTO ou ok)").arg(texto);
+    return std::nullopt;
+}
+
+std::optional<QString> ConsumirLinha(const QString& arquivo, QString& erro)
+{
+    QLockFile trava(nomeTrava(arquivo));
+    if (!trava.tryLock(EsperaTrava)) {
+        erro = QStringLiteral("Não foi possível travar %1").arg(arquivo);
+        return std::nullopt;
+    }
+    QFile f(arquivo);
+    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QStringList linhas = QString::fromUtf8(f.readAll()).split(u'\n');
+    f.close();
+    while (!linhas.isEmpty() && linhas.first().trimmed().isEmpty())
+        linhas.removeFirst();
+    if (linhas.isEmpty())
+        return std::nullopt;
+    const QString primeira = linhas.takeFirst().trimmed();
+    QSaveFile novo(arquivo);
+    if (!novo.open(QIODevice::WriteOnly) || novo.write(linhas.join(u'\n').toUtf8()) < 0 || !novo.commit())
+        erro = QStringLiteral("Não foi possível regravar %1: %2").arg(arquivo, novo.errorString());
+    return primeira;
+}
+
+bool AcrescentarLinha(const QString& arquivo, const QString& linha, QString& erro)
+{
+    QLockFile trava(nomeTrava(arquivo));
+    if (!trava.tryLock(EsperaTrava)) {
+        erro = QStringLiteral("Não foi possível travar %1").arg(arquivo);
+        return false;
+    }
+    QFile f(arquivo);
+    QByteArray atual;
+    if (f.open(QIODevice::ReadOnly))
+        atual = f.readAll();
+    f.close();
+    if (!atual.isEmpty() && !atual.endsWith('\n'))
+        atual += '\n';
+    QSaveFile novo(arquivo);
+    if (!novo.open(QIODevice::WriteOnly) || novo.write(atual + linha.trimmed().toUtf8() + '\n') < 0 || !novo.commit()) {
+        erro = QStringLiteral("Não foi possível gravar %1: %2").arg(arquivo, novo.errorString());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The services the simulator answers, and the dispatcher: it finds the
+// service by the request's path, reads the envelope, makes the checks every
+// tax authority service makes before its own work, hands the request to the
+// service's handler and wraps the answer.
+
+#include "enderecos.h"
+#include "http.h"
+#include "rejeicoes.h"
+#include "soap.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+class EstadoSimulador;
+struct DescricaoServico;
+
+// A request that reached its service.
+struct Pedido {
+    const DescricaoServico* servico = nullptr;
+    Endereco endereco;
+    NoXml dados = nullptr; // the data message (consStatServCte, ...) when there is one
+    QString tpAmb;         // of the data message
+    QString cUF;           // of the SOAP header, or of the data message when the layout has no header
+    QDateTime recebimento;
+};
+
+struct DescricaoServico {
+    const char* familia;          // "cte", "mdfe"
+    const char* versao;           // "3.00"
+    const char* nome;             // name in the service table
+    const char* namespaceServico; // of the header and body elements
+    const char* acao;             // the SOAP action is namespaceServico + "/" + acao
+    const char* cabecalho;        // "cteCabecMsg", "mdfeCabecMsg"; "" when the layout has none
+    const char* elementoDados;    // "cteDadosMsg", "mdfeDadosMsg"
+    const char* resultado;        // element of the answer body
+    const char* namespaceDados;   // of the data message and of the answer document
+    const char* raizDados;        // root of the data message
+    const char* raizRetorno;      // root of the answer document
+    const char* pastaSchemas;     // under the schema folder
+    const char* schemaDados;
+    const char* schemaRetorno;
+    // The service's own work on a request that passed the common checks.
+    Situacao (*processar)(const Pedido&);
+    // The answer document, for an accepted request or a rejected one.
+    QString (*retorno)(const Pedido&, const Situacao&, bool aceito);
+};
+
+// The service at that family, version and table name; null when the
+// simulator does not answer it.
+const DescricaoServico* ProcurarServico(const QString& familia, const QString& versao, const QString& nome);
+
+// Answer fields every service fills the same way.
+QString AmbienteDaResposta(const Pedido& p);    // the endpoint's environment, else the request's
+QString UFDaResposta(const Pedido& p);          // the request's state when served, else the authority's own
+QString DataHoraSefaz(const QDateTime& quando); // AAAA-MM-DDThh:mm:ss-03:00
+QString VersaoAplicativo();
+
+struct Resposta {
+    int status = 200;
+    QByteArray corpo;
+    QString servico; // for the request log
+    QString versao;
+    QString resultado; // the cStat answered, or "FALHA " + the fault text
+};
+
+class Despachante
+{
+public:
+    Despachante(const EstadoSimulador& estado, const QString& pastaSchemas);
+
+    // `forcada`, when set, replaces the code and text the service would answer.
+    Resposta Atender(const RequisicaoHttp& requisicao, const std::optional<Situacao>& forcada) const;
+
+private:
+    std::optional<Situacao> verificar(const EnvelopeLido& envelope, NoXml elementoDados, Pedido& p) const;
+    Resposta falha(Resposta r, int status, bool doCliente, const QString& motivo) const;
+
+    const EstadoSimulador& m_estado;
+    QString m_pastaSchemas;
+};
+
+// The text of the fault for services the simulator does not answer yet.
+QString ServicoIndisponivel();

@@ -1,0 +1,185 @@
+#include "servidorsim.h"
+
+#include "estadosim.h"
+#include "falhas.h"
+
+#include <QFile>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
+#include <QTimer>
+
+namespace {
+
+// One client connection: its socket and the request read so far.
+class Conexao : public QObject
+{
+public:
+    Conexao(QSslSocket* s, QObject* parent)
+        : QObject(parent)
+        , socket(s)
+    {
+        socket->setParent(this);
+    }
+    QSslSocket* socket;
+    LeitorHttp leitor;
+    bool atendida = false;
+};
+
+QString nomeCliente(const QSslSocket* socket)
+{
+    return socket->peerCertificate().subjectInfo(QSslCertificate::CommonName).join(QStringLiteral(", "));
+}
+
+} // namespace
+
+ServidorSimulador::ServidorSimulador(const EstadoSimulador& estado, const QString& pastaSchemas, QObject* parent)
+    : QObject(parent)
+    , m_estado(estado)
+    , m_despachante(estado, pastaSchemas)
+{
+    connect(&m_servidor, &QTcpServer::pendingConnectionAvailable, this, &ServidorSimulador::aceitar);
+    // Handshake failures, among them every client refused for its certificate.
+    connect(&m_servidor, &QSslServer::errorOccurred, this, [this](QSslSocket* socket, QAbstractSocket::SocketError) {
+        m_estado.Log(QStringLiteral("Handshake TLS recusado ou interrompido (%1): %2")
+                         .arg(socket->peerAddress().toString(), socket->errorString()));
+    });
+}
+
+bool ServidorSimulador::Iniciar(quint16 porta, const QList<QSslCertificate>& casClientes, QString& erro)
+{
+    QFile arquivoChave(m_estado.Arquivo(QStringLiteral("servidor.key")));
+    const QSslKey chave(arquivoChave.open(QIODevice::ReadOnly) ? arquivoChave.readAll() : QByteArray(), QSsl::Rsa);
+    const QList<QSslCertificate> certificado =
+        QSslCertificate::fromPath(m_estado.Arquivo(QStringLiteral("servidor.pem")), QSsl::Pem);
+    if (chave.isNull() || certificado.isEmpty()) {
+        erro = QStringLiteral("Certificado ou chave do servidor ilegível em %1").arg(m_estado.pasta());
+        return false;
+    }
+    QSslConfiguration configuracao = QSslConfiguration::defaultConfiguration();
+    configuracao.setLocalCertificate(certificado.first());
+    configuracao.setPrivateKey(chave);
+    configuracao.setCaCertificates(casClientes);
+    configuracao.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    // Refuse inside the handshake, with a TLS alert, rather than after it.
+    configuracao.setMissingCertificateIsFatal(true);
+    configuracao.setHandshakeMustInterruptOnError(true);
+    configuracao.setProtocol(QSsl::TlsV1_2OrLater);
+    m_servidor.setSslConfiguration(configuracao);
+    if (!m_servidor.listen(QHostAddress::LocalHost, porta)) {
+        erro = QStringLiteral("Não foi possível escutar em 127.0.0.1:%1: %2").arg(porta).arg(m_servidor.errorString());
+        return false;
+    }
+    return true;
+}
+
+quint16 ServidorSimulador::porta() const
+{
+    return m_servidor.serverPort();
+}
+
+void ServidorSimulador::aceitar()
+{
+    while (m_servidor.hasPendingConnections()) {
+        auto* socket = qobject_cast<QSslSocket*>(m_servidor.nextPendingConnection());
+        if (!socket)
+            continue;
+        if (m_conexoes >= MaxConexoes) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++m_conexoes;
+        auto* conexao = new Conexao(socket, this);
+        connect(conexao, &QObject::destroyed, this, [this] { --m_conexoes; });
+        connect(socket, &QAbstractSocket::disconnected, conexao, &QObject::deleteLater);
+        connect(socket, &QIODevice::readyRead, conexao, [this, socket] { receber(socket); });
+        QTimer::singleShot(PrazoRequisicaoMs, conexao, [conexao] {
+            if (!conexao->atendida) {
+                conexao->socket->abort();
+                conexao->deleteLater();
+            }
+        });
+        receber(socket); // bytes may have come with the handshake
+    }
+}
+
+void ServidorSimulador::receber(QSslSocket* socket)
+{
+    auto* conexao = static_cast<Conexao*>(socket->parent());
+    const QByteArray dados = socket->readAll();
+    if (conexao->atendida)
+        return;
+    switch (conexao->leitor.Receber(dados)) {
+    case LeitorHttp::Estado::Incompleto:
+        return;
+    case LeitorHttp::Estado::Erro: {
+        conexao->atendida = true;
+        const int status = conexao->leitor.codigoErro();
+        const QString caminho = QString::fromUtf8(conexao->leitor.requisicao().caminho);
+        m_estado.RegistrarRequisicao(caminho, {}, nomeCliente(socket), QStringLiteral("FALHA HTTP %1").arg(status));
+        responder(socket, RespostaHttp(status, EnvelopeFalha(
+                                                   true, QStringLiteral("Requisição HTTP recusada (%1)").arg(status))));
+        return;
+    }
+    case LeitorHttp::Estado::Completo:
+        conexao->atendida = true;
+        atender(socket);
+        return;
+    }
+}
+
+void ServidorSimulador::atender(QSslSocket* socket)
+{
+    auto* conexao = static_cast<Conexao*>(socket->parent());
+    const RequisicaoHttp& requisicao = conexao->leitor.requisicao();
+    const QString cliente = nomeCliente(socket);
+
+    QString erro;
+    Falha falha;
+    if (const std::optional<QString> linha = ConsumirLinha(m_estado.Arquivo(QStringLiteral("falhas.txt")), erro)) {
+        if (const std::optional<Falha> lida = LerFalha(*linha, erro))
+            falha = *lida;
+    }
+    if (!erro.isEmpty())
+        m_estado.Log(erro);
+
+    const QString caminho = QString::fromUtf8(requisicao.caminho);
+    const std::optional<Endereco> endereco = LerCaminho(caminho);
+    const QString servico = endereco ? endereco->servico : caminho;
+    const QString versao = endereco ? endereco->versao : QString();
+    switch (falha.tipo) {
+    case Falha::Tipo::Derrubar:
+        m_estado.RegistrarRequisicao(servico, versao, cliente, QStringLiteral("FALHA derrubada"));
+        socket->abort();
+        conexao->deleteLater();
+        return;
+    case Falha::Tipo::Http500: {
+        const QString motivo = QStringLiteral("Falha simulada");
+        m_estado.RegistrarRequisicao(servico, versao, cliente, QStringLiteral("FALHA ") + motivo);
+        responder(socket, RespostaHttp(500, EnvelopeFalha(false, motivo)));
+        return;
+    }
+    default:
+        break;
+    }
+
+    std::optional<Situacao> forcada;
+    if (falha.tipo == Falha::Tipo::CStat)
+        forcada = Situacao{falha.cStat, falha.xMotivo};
+    const Resposta resposta = m_despachante.Atender(requisicao, forcada);
+    m_estado.RegistrarRequisicao(resposta.servico, resposta.versao, cliente, resposta.resultado);
+    const QByteArray bytes = RespostaHttp(resposta.status, resposta.corpo);
+    if (falha.tipo == Falha::Tipo::Atraso)
+        QTimer::singleShot(falha.atrasoMs, conexao, [this, socket, bytes] { responder(socket, bytes); });
+    else
+        responder(socket, bytes);
+}
+
+void ServidorSimulador::responder(QSslSocket* socket, const QByteArray& resposta)
+{
+    socket->write(resposta);
+    socket->disconnectFromHost();
+    // A client that never reads its answer must not keep the socket forever.
+    QTimer::singleShot(PrazoRequisicaoMs, socket->parent(), [socket] { socket->abort(); });
+}
