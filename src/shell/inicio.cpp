@@ -1,9 +1,11 @@
 #include "inicio.h"
 
 #include "dataerror.h"
+#include "dfessl.h"
 #include "dm.h"
 #include "frmmenu.h"
 #include "frmselemp.h"
+#include "frmselecionacertificado.h"
 #include "frmsenha.h"
 #include "instanciaunica.h"
 #include "interfacejanelas.h"
@@ -33,6 +35,8 @@ int executaObrantel(QApplication& app)
 {
     InterfaceJanelas interfaceJanelas;
     defineInterfaceUsuario(&interfaceJanelas);
+    TDFeSSL::DefinirSeletorCertificados(
+        [](const QList<TDadosCertificado>& lista) { return SelecionarCertificadoNaJanela(lista); });
     const QString pasta = QCoreApplication::applicationDirPath();
 
     QApplication::setApplicationName(QStringLiteral("MDF-e"));

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -167,10 +168,18 @@ void TWebServicesConf::setSSLType(TSSLType valor)
     m_dono.Owner().SSL().setSSLType(valor);
 }
 
+QString TWebServicesConf::ArquivoCA() const
+{
+    if (!m_arquivoCA.isEmpty())
+        return m_arquivoCA;
+    const QString padrao = TArquivosConf::PastaPrograma() + QStringLiteral("cadeias-sefaz.pem");
+    return QFile::exists(padrao) ? padrao : QString();
+}
+
 void TWebServicesConf::setArquivoCA(const QString& valor)
 {
     m_arquivoCA = valor;
-    m_dono.Owner().SSL().setArquivoCA(valor);
+    m_dono.Owner().SSL().setArquivoCA(ArquivoCA());
 }
 
 void TWebServicesConf::setAceitarQualquerCertificadoServidor(bool valor)

@@ -122,7 +122,8 @@ public:
     void setSSLType(TSSLType valor);
     // Extra CA certificates (PEM) trusted for the tax authorities' servers,
     // beside the system's; and the switch that trusts any server (off).
-    const QString& ArquivoCA() const { return m_arquivoCA; }
+    // Empty: "cadeias-sefaz.pem" beside the program, when there is one.
+    QString ArquivoCA() const;
     void setArquivoCA(const QString& valor);
     bool AceitarQualquerCertificadoServidor() const { return m_aceitarQualquerCertificadoServidor; }
     void setAceitarQualquerCertificadoServidor(bool valor);

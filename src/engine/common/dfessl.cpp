@@ -174,6 +174,32 @@ void TDFeSSL::LerCertificadosStore()
     m_listaCertificados = RepositorioCertificados::ListaCertificados(PastaCertificados(), m_senha.texto());
 }
 
+namespace {
+TDFeSSL::TSeletorCertificados& seletorCertificados()
+{
+    static TDFeSSL::TSeletorCertificados seletor;
+    return seletor;
+}
+} // namespace
+
+void TDFeSSL::DefinirSeletorCertificados(TSeletorCertificados seletor)
+{
+    seletorCertificados() = std::move(seletor);
+}
+
+QString TDFeSSL::SelecionarCertificado()
+{
+    DescarregarCertificado();
+    LerCertificadosStore();
+    const auto& seletor = seletorCertificados();
+    const QString serie = seletor ? seletor(m_listaCertificados).trimmed() : QString();
+    if (serie.isEmpty())
+        return {};
+    setNumeroSerie(serie);
+    CarregarCertificado();
+    return serie;
+}
+
 void TDFeSSL::ValidarCNPJCertificado(const QString& cnpjDocumento)
 {
     QString documento;

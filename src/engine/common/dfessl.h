@@ -97,6 +97,14 @@ public:
     QString CertCertificadora() const { return m_dadosCert.Certificadora; }
     int CertTipo() const { return m_dadosCert.Tipo; }
     void LerCertificadosStore();
+    // Forgets the current certificate, lists the store and lets the user
+    // pick one through the program's picker; the chosen serial number becomes
+    // NumeroSerie and is loaded. Empty when cancelled or without a picker.
+    QString SelecionarCertificado();
+    // The picker the window program installs: gets the store's certificates,
+    // returns the chosen serial number ("" when cancelled).
+    using TSeletorCertificados = std::function<QString(const QList<TDadosCertificado>&)>;
+    static void DefinirSeletorCertificados(TSeletorCertificados seletor);
     const QList<TDadosCertificado>& ListaCertificados() const { return m_listaCertificados; }
 
     // Raises when both CNPJs have 14 digits and their 8-digit roots differ.
