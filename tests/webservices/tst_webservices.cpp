@@ -2,6 +2,7 @@
 // authorizer choice, the envelopes, the answer extraction, the life cycle
 // with a replaced transport and its failure paths.
 
+#include "bancoteste.h"
 #include "certificadosteste.h"
 
 #include "cteengine.h"
@@ -235,6 +236,34 @@ private slots:
         QVERIFY(status.ResumoStatus().startsWith(
             QStringLiteral("Versão Layout: 3.00 \r\nAmbiente: 2\r\nVersão Aplicativo: SP-CTe-1 \r\nStatus Código: 107\r\n"
                            "Status Descrição: Serviço em Operação\r\nUF: SP\r\nRecebimento: 14/12/2026 ")));
+    }
+
+    void arquivosDeLog()
+    {
+        QTemporaryDir pasta;
+        MotorSimulado s(m_tabela, RespostaStatus);
+        s.motor.Configuracoes().Arquivos().setPathSalvar(pasta.path());
+        s.motor.Configuracoes().Geral().setSalvar(true);
+        s.motor.Configuracoes().WebServices().setSalvar(true);
+        auto& status = s.motor.WebServices().StatusServico();
+        QVERIFY(status.Executar());
+        // Request and answer, each as the data message and as the envelope,
+        // named by the time of the call.
+        QStringList nomes = QDir(pasta.path()).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(nomes.size(), 4);
+        const QRegularExpression padrao(QStringLiteral("^\\d{14}-(ped-sta|ped-sta-soap|sta|sta-soap)\\.xml$"));
+        for (const QString& nome : nomes)
+            QVERIFY2(padrao.match(nome).hasMatch(), qPrintable(nome));
+        const auto conteudo = [&](const QString& fim) {
+            for (const QString& nome : nomes)
+                if (nome.mid(14) == fim)
+                    return lerArquivo(QDir(pasta.path()).filePath(nome));
+            return QString();
+        };
+        QVERIFY(conteudo(QStringLiteral("-ped-sta.xml")).contains(status.DadosMsg));
+        QVERIFY(conteudo(QStringLiteral("-ped-sta-soap.xml")).contains(QLatin1String("<soap12:Envelope")));
+        QVERIFY(conteudo(QStringLiteral("-sta.xml")).contains(QLatin1String("<retConsStatServCTe versao")));
+        QVERIFY(conteudo(QStringLiteral("-sta-soap.xml")).contains(QLatin1String("<soap:Envelope")));
     }
 
     void statusCTe400SemCabecalho()

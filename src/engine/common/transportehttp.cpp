@@ -2,7 +2,11 @@
 
 #include "certificado.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPair>
 
 #include <curl/curl.h>
 #include <openssl/err.h>
@@ -24,41 +28,51 @@ void iniciarCurl()
     std::call_once(uma, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// Certificates of the extra CA file, read before connecting so that a bad
-// file is reported as such and not as a handshake failure.
-struct CasExtras {
-    std::vector<X509*> certificados;
-    CasExtras() = default;
-    CasExtras(const CasExtras&) = delete;
-    CasExtras& operator=(const CasExtras&) = delete;
-    ~CasExtras()
-    {
-        for (X509* c : certificados)
-            X509_free(c);
-    }
-};
-
-bool lerCasExtras(const QString& arquivo, CasExtras& cas)
+// The trusted CAs: the system bundle plus the extra CA file, loaded once and
+// shared by every exchange: parsing the bundle costs more than a handshake.
+// A changed extra file is read again. Null when the extra file has no
+// certificate (reported as such, not as a handshake failure).
+std::shared_ptr<X509_STORE> lojaConfiavel(const QString& arquivoCA)
 {
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray pem = f.readAll();
-    BIO* bio = BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size()));
-    while (X509* c = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr))
-        cas.certificados.push_back(c);
-    BIO_free(bio);
+    static std::mutex trava;
+    static QHash<QString, QPair<QDateTime, std::shared_ptr<X509_STORE>>> lojas;
+    const QDateTime alterado = arquivoCA.isEmpty() ? QDateTime() : QFileInfo(arquivoCA).lastModified();
+    std::lock_guard guarda(trava);
+    const auto achada = lojas.constFind(arquivoCA);
+    if (achada != lojas.cend() && achada->first == alterado)
+        return achada->second;
+
+    std::shared_ptr<X509_STORE> loja(X509_STORE_new(), X509_STORE_free);
+    X509_STORE_set_default_paths(loja.get());
+    if (!arquivoCA.isEmpty()) {
+        QFile f(arquivoCA);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray pem = f.readAll();
+        BIO* bio = BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size()));
+        int lidos = 0;
+        while (X509* c = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+            X509_STORE_add_cert(loja.get(), c); // a CA already in the bundle is not an error
+            X509_free(c);
+            ++lidos;
+        }
+        BIO_free(bio);
+        if (lidos == 0)
+            loja.reset();
+    }
     ERR_clear_error();
-    return !cas.certificados.empty();
+    if (loja)
+        lojas.insert(arquivoCA, {alterado, loja});
+    return loja;
 }
 
 struct ContextoSsl {
     const RequisicaoHttp* req = nullptr;
-    const CasExtras* cas = nullptr;
+    X509_STORE* confiaveis = nullptr;
 };
 
-// Client certificate and extra CAs go straight into OpenSSL: the key never
-// touches the disk. The default CA bundle is already in the store here.
+// Client certificate and trusted CAs go straight into OpenSSL: the key never
+// touches the disk.
 CURLcode ajustarSsl(CURL*, void* sslCtx, void* dados)
 {
     auto* ctx = static_cast<SSL_CTX*>(sslCtx);
@@ -70,9 +84,7 @@ CURLcode ajustarSsl(CURL*, void* sslCtx, void* dados)
             return CURLE_SSL_CERTPROBLEM;
         }
     }
-    X509_STORE* store = SSL_CTX_get_cert_store(ctx);
-    for (X509* ca : c->cas->certificados)
-        X509_STORE_add_cert(store, ca); // a CA already in the bundle is not an error
+    SSL_CTX_set1_cert_store(ctx, c->confiaveis);
     ERR_clear_error();
     return CURLE_OK;
 }
@@ -187,8 +199,8 @@ RespostaHttp TransporteHttp::Executar()
         || temQuebraDeLinha(m_req.MimeType))
         return falha(CURLE_BAD_FUNCTION_ARGUMENT,
                      QStringLiteral("Falha ajustando o Cabeçalho da Requisição. Quebra de linha em um cabeçalho"));
-    CasExtras cas;
-    if (!m_req.ArquivoCA.isEmpty() && !lerCasExtras(m_req.ArquivoCA, cas))
+    const std::shared_ptr<X509_STORE> confiaveis = lojaConfiavel(m_req.ArquivoCA);
+    if (!confiaveis)
         return falha(CURLE_SSL_CACERT_BADFILE,
                      QStringLiteral("Falha ajustando SSL. Arquivo de CA inválido ou não encontrado: %1")
                          .arg(m_req.ArquivoCA));
@@ -265,9 +277,10 @@ RespostaHttp TransporteHttp::Executar()
     const long verificar = m_req.AceitarQualquerCertificadoServidor ? 0L : 1L;
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, verificar);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, verificar * 2L);
-    // The extra CAs are added to this handle's store: never share it.
-    curl_easy_setopt(curl, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-    ContextoSsl contexto{&m_req, &cas};
+    // The trusted store comes from lojaConfiavel: libcurl loads no bundle.
+    curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    ContextoSsl contexto{&m_req, confiaveis.get()};
     curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &contexto);
     CURLcode codigo = curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, ajustarSsl);
     if (codigo != CURLE_OK) {

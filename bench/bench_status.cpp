@@ -1,0 +1,119 @@
+// Service-status queries of the CT-e engine against sefaz-sim on loopback,
+// each with its own connection and TLS handshake (as the engine makes them),
+// and the same query with the transport replaced by a canned answer: the
+// ratio of the two is the share of the time spent in our own code.
+
+#include "certificadosteste.h"
+
+#include "cteengine.h"
+#include "ctewebservices.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+struct Ambiente {
+    QTemporaryDir dir;
+    CertificadosTeste certificados;
+    QProcess simulador;
+    QString estado;
+
+    Ambiente()
+    {
+        certificados = GerarCertificadosTeste(dir.path());
+        if (!certificados.erro.isEmpty())
+            falhar("certificados de teste: " + certificados.erro);
+        estado = dir.filePath(QStringLiteral("sim"));
+        simulador.start(QStringLiteral(OBRANTEL_BIN_DIR "/sefaz-sim"),
+                        {QStringLiteral("--estado"), estado, QStringLiteral("--ca-clientes"), certificados.caPem});
+        const QString porta = QDir(estado).filePath(QStringLiteral("porta"));
+        for (int i = 0; i < 600 && !QFile::exists(porta); ++i)
+            QThread::msleep(50);
+        if (!QFile::exists(porta))
+            falhar(QStringLiteral("o simulador não iniciou"));
+    }
+
+    ~Ambiente()
+    {
+        simulador.terminate();
+        simulador.waitForFinished(10000);
+    }
+
+    [[noreturn]] static void falhar(const QString& motivo)
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(motivo));
+        std::exit(1);
+    }
+
+    void preparar(TCTeEngine& motor) const
+    {
+        auto& c = motor.Configuracoes();
+        c.Geral().setSSLLib(libWinCrypt);
+        c.Geral().setVersaoDF(ve300);
+        c.Geral().setSalvar(false);
+        c.Arquivos().setIniServicos(QDir(estado).filePath(QStringLiteral("CTeServicos.ini")));
+        c.Arquivos().setPathSchemas(QStringLiteral(OBRANTEL_SCHEMAS_DIR "/SchemasCTe"));
+        c.WebServices().setUF(QStringLiteral("SP"));
+        c.WebServices().setArquivoCA(QDir(estado).filePath(QStringLiteral("ca.pem")));
+        c.Certificados().setArquivoPFX(certificados.a1);
+        c.Certificados().setSenha(certificados.senha);
+    }
+};
+
+Ambiente* ambiente = nullptr;
+
+void BM_StatusNoSimulador(benchmark::State& state)
+{
+    TCTeEngine motor;
+    ambiente->preparar(motor);
+    auto& status = motor.WebServices().StatusServico();
+    for (auto _ : state)
+        if (!status.Executar() || status.cStat != 107)
+            state.SkipWithError("status diferente de 107");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StatusNoSimulador)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+void BM_StatusSemRede(benchmark::State& state)
+{
+    TCTeEngine motor;
+    ambiente->preparar(motor);
+    // One real answer, replayed: everything but the network and TLS.
+    auto& status = motor.WebServices().StatusServico();
+    status.Executar();
+    const QString resposta = status.RetornoWS;
+    motor.OnTransmit = [resposta](const QString&, const QString&, const QString&, const QString&, QString& r,
+                                  int& http, int& interno) {
+        r = resposta;
+        http = 200;
+        interno = 0;
+    };
+    for (auto _ : state)
+        if (!status.Executar())
+            state.SkipWithError("status recusado");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StatusSemRede)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Ambiente amb;
+    ambiente = &amb;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
