@@ -110,6 +110,12 @@ private slots:
                                      "</inutCTe>")
                           .arg(NsCTe)
             << "inutCTe" << "infInut" << int(dgstSHA1);
+        // Namespaces and xml:* attributes inherited from above the signature.
+        QTest::newRow("prefixo e xml:lang herdados")
+            << QStringLiteral("<CTe xmlns=\"%1\" xmlns:x=\"urn:exemplo\" xml:lang=\"pt\"><infCte versao=\"3.00\" "
+                              "Id=\"CTe35241211222333000181570010000001001000000109\"><x:a>1</x:a></infCte></CTe>")
+                   .arg(NsCTe)
+            << "CTe" << "infCte" << int(dgstSHA1);
         QTest::newRow("MDF-e com quebras de linha")
             << QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<MDFe xmlns=\"%1\">\r\n  <infMDFe "
                               "versao=\"3.00\" Id=\"MDFe35241211222333000181580010000000011000000010\">\r\n    <ide>"
@@ -126,9 +132,7 @@ private slots:
         QFETCH(int, dgst);
 
         TDFeSSL s;
-
         s.setSSLCryptLib(cryWinCrypt);
-
         s.setSSLXmlSignLib(xsLibXml2);
         const QString saida = ssl(s, m_c, TSSLDgst(dgst)).Assinar(xml, documento, assinado);
 

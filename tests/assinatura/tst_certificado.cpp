@@ -252,9 +252,7 @@ private slots:
         f.close();
 
         TDFeSSL ssl;
-
         ssl.setSSLCryptLib(cryWinCrypt);
-
         ssl.setSSLXmlSignLib(xsLibXml2);
         ssl.setSenha(m_c.senha);
         ssl.setArquivoPFX(m_c.a1);

@@ -161,6 +161,36 @@ QByteArray canonicalizar(xmlDocPtr doc, xmlNodePtr apice, xmlNodePtr excluido, T
     return saida;
 }
 
+// True when the only namespace in scope at `no` is the signature's default one
+// and no ancestor carries an xml:* attribute (inclusive C14N inherits those):
+// then the canonical form of `no` is that of a copy of it on its own.
+bool contextoSomenteDSig(xmlDocPtr doc, xmlNodePtr no)
+{
+    bool somente = true;
+    if (xmlNsPtr* lista = xmlGetNsList(doc, no)) {
+        for (int i = 0; lista[i]; ++i)
+            if (lista[i]->prefix || !xmlStrEqual(lista[i]->href, NsDSig))
+                somente = false;
+        xmlFree(lista);
+    }
+    for (xmlNodePtr p = no->parent; somente && p && p->type == XML_ELEMENT_NODE; p = p->parent)
+        for (xmlAttrPtr a = p->properties; a; a = a->next)
+            if (a->ns && xmlStrEqual(a->ns->prefix, BAD_CAST "xml"))
+                somente = false;
+    return somente;
+}
+
+// SignedInfo is small but lives at the end of the document: canonicalising
+// it in place walks the whole document again, a copy on its own does not.
+QByteArray canonicalizarSignedInfo(xmlDocPtr doc, xmlNodePtr signedInfo, TSSLC14NMode modo)
+{
+    if (!contextoSomenteDSig(doc, signedInfo))
+        return canonicalizar(doc, signedInfo, nullptr, modo);
+    DocXml copia(xmlNewDoc(BAD_CAST "1.0"));
+    xmlDocSetRootElement(copia.get(), xmlDocCopyNode(signedInfo, copia.get(), 1));
+    return canonicalizar(copia.get(), nullptr, nullptr, modo);
+}
+
 xmlNodePtr novoFilho(xmlNodePtr pai, const char* nome, const QByteArray& texto = {})
 {
     return xmlNewTextChild(pai, pai->ns, BAD_CAST nome, texto.isEmpty() ? nullptr : BAD_CAST texto.constData());
@@ -266,8 +296,8 @@ QString AssinaturaXml::Assinar(const QString& xml, const QString& elementoDocume
     xmlNodePtr keyInfo = novoFilho(sig, "KeyInfo");
     novoFilho(novoFilho(keyInfo, "X509Data"), "X509Certificate", certificado.Dados().DER64base.toLatin1());
 
-    const QByteArray valor = certificado.Assinar(canonicalizar(doc.get(), signedInfo, nullptr, opcoes.C14N),
-                                                 opcoes.Digest).toBase64();
+    const QByteArray valor =
+        certificado.Assinar(canonicalizarSignedInfo(doc.get(), signedInfo, opcoes.C14N), opcoes.Digest).toBase64();
     xmlNodeSetContent(signatureValue, BAD_CAST valor.constData());
 
     for (const char* no : {"DigestValue", "SignedInfo", "SignatureValue", "X509Certificate"})
