@@ -1,5 +1,7 @@
 #include "ctexmlreader.h"
 
+#include "noxml.h"
+
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -8,109 +10,7 @@
 
 namespace {
 
-using No = const xmlNode*;
-
-bool Nome(No n, const char* nome)
-{
-    return n && n->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(n->name), nome) == 0;
-}
-
-No Filho(No pai, const char* nome)
-{
-    if (!pai)
-        return nullptr;
-    for (No n = pai->children; n; n = n->next) {
-        if (Nome(n, nome))
-            return n;
-    }
-    return nullptr;
-}
-
-template <typename F>
-void ParaCada(No pai, const char* nome, F&& f)
-{
-    if (!pai)
-        return;
-    for (No n = pai->children; n; n = n->next) {
-        if (Nome(n, nome))
-            f(n);
-    }
-}
-
-// Text of the node and its text/CDATA children (entity references are never
-// expanded: the parser keeps them out).
-QString Conteudo(No n)
-{
-    if (!n)
-        return {};
-    QByteArray bytes;
-    for (No t = n->children; t; t = t->next) {
-        if ((t->type == XML_TEXT_NODE || t->type == XML_CDATA_SECTION_NODE) && t->content)
-            bytes += reinterpret_cast<const char*>(t->content);
-    }
-    return QString::fromUtf8(bytes);
-}
-
-QString Txt(No pai, const char* nome)
-{
-    return Conteudo(Filho(pai, nome));
-}
-
-QString Atrib(No n, const char* nome)
-{
-    if (!n)
-        return {};
-    xmlChar* valor = xmlGetNoNsProp(const_cast<xmlNode*>(n), reinterpret_cast<const xmlChar*>(nome));
-    if (!valor)
-        return {};
-    const QString s = QString::fromUtf8(reinterpret_cast<const char*>(valor));
-    xmlFree(valor);
-    return s;
-}
-
-int Int(No pai, const char* nome)
-{
-    return Txt(pai, nome).trimmed().toInt();
-}
-
-double Dec(No pai, const char* nome)
-{
-    QString t = Txt(pai, nome).trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    return t.toDouble();
-}
-
-QDate Dat(No pai, const char* nome)
-{
-    return QDate::fromString(Txt(pai, nome).trimmed(), QStringLiteral("yyyy-MM-dd"));
-}
-
-QTime Hor(No pai, const char* nome)
-{
-    return QTime::fromString(Txt(pai, nome).trimmed(), QStringLiteral("HH:mm:ss"));
-}
-
-// With an offset the value keeps it; without (layout 2.00) it is local time.
-QDateTime DH(No pai, const char* nome)
-{
-    const QString t = Txt(pai, nome).trimmed();
-    if (t.isEmpty())
-        return {};
-    return QDateTime::fromString(t, Qt::ISODate);
-}
-
-template <typename E>
-E Enum(No pai, const char* nome)
-{
-    return StrParaEnum<E>(Txt(pai, nome));
-}
-
-QString CNPJCPF(No pai)
-{
-    if (No n = Filho(pai, "CNPJ"))
-        return Conteudo(n);
-    return Txt(pai, "CPF");
-}
+using namespace NoXml;
 
 void LerEndereco(No n, TEndereco& e)
 {
@@ -714,12 +614,7 @@ void Leitura::Assinatura(No n)
 {
     if (!n)
         return;
-    No info = Filho(n, "SignedInfo");
-    No ref = Filho(info, "Reference");
-    c.signature.URI = Atrib(ref, "URI");
-    c.signature.DigestValue = Txt(ref, "DigestValue");
-    c.signature.SignatureValue = Txt(n, "SignatureValue");
-    c.signature.X509Certificate = Txt(Filho(Filho(n, "KeyInfo"), "X509Data"), "X509Certificate");
+    LerAssinatura(n, c.signature);
 }
 
 void Leitura::Protocolo(No prot)

@@ -1,14 +1,8 @@
 #pragma once
-// Enumerations of the CT-e layout and their code conversions.
-//
-// Every enumeration has a table of (member, layout code). EnumParaStr gives the
-// code of a member; StrParaEnum gives the member of a code, ignoring letter case
-// and surrounding blanks, with ok = false and the first member for a text that
-// is none of the codes (the builders hand stored codes over as text and rely on
-// that fallback). Members keep their published order: stored values are
-// positions or codes of these tables.
+// Enumerations of the CT-e layout and their code tables (the table machinery
+// and the emission-type and environment tables are in tabelaenum.h).
 
-#include "dfetipos.h"
+#include "tabelaenum.h"
 
 #include <QString>
 
@@ -82,28 +76,8 @@ enum TpcnCRT { crtNenhum, crtSimplesNacional, crtSimplesExcessoReceita, crtRegim
 // When the writer emits the signature element (see TCTeXmlWriter).
 enum TpcnTagAssinatura { taSempre, taNunca, taSomenteSeAssinada, taSomenteParaNaoAssinada };
 
-template <typename E>
-struct TabelaEnum; // specialised below: static constexpr array `itens` of {member, code}
-
-#define OBRANTEL_TABELA_ENUM(Tipo, ...)                                   \
-    template <>                                                          \
-    struct TabelaEnum<Tipo> {                                            \
-        static constexpr std::pair<Tipo, const char*> itens[] = {__VA_ARGS__}; \
-    };
-
 OBRANTEL_TABELA_ENUM(TVersaoCTe, {ve200, "2.00"}, {ve300, "3.00"}, {ve400, "4.00"})
 OBRANTEL_TABELA_ENUM(TModeloCTe, {moCTe, "57"}, {moGTVe, "64"}, {moCTeOS, "67"}, {moCTeSimp, "57"})
-OBRANTEL_TABELA_ENUM(TTipoEmissao,
-                     {teNormal, "1"},
-                     {teContingencia, "2"},
-                     {teSCAN, "3"},
-                     {teDPEC, "4"},
-                     {teFSDA, "5"},
-                     {teSVCAN, "6"},
-                     {teSVCRS, "7"},
-                     {teSVCSP, "8"},
-                     {teOffLine, "9"})
-OBRANTEL_TABELA_ENUM(TTipoAmbiente, {taProducao, "1"}, {taHomologacao, "2"})
 OBRANTEL_TABELA_ENUM(TpcteTipoCTe,
                      {tcNormal, "0"},
                      {tcComplemento, "1"},
@@ -228,42 +202,6 @@ OBRANTEL_TABELA_ENUM(TpcnCRT,
                      {crtSimplesExcessoReceita, "2"},
                      {crtRegimeNormal, "3"},
                      {crtMEI, "4"})
-
-#undef OBRANTEL_TABELA_ENUM
-
-// Layout code of a member ("" for a value outside the table).
-template <typename E>
-QString EnumParaStr(E valor)
-{
-    for (const auto& [membro, codigo] : TabelaEnum<E>::itens) {
-        if (membro == valor)
-            return QString::fromLatin1(codigo);
-    }
-    return {};
-}
-
-// Member of a layout code; ok = false and the first member when it is none.
-template <typename E>
-E StrParaEnum(bool& ok, const QString& texto)
-{
-    const QString procurado = texto.trimmed();
-    for (const auto& [membro, codigo] : TabelaEnum<E>::itens) {
-        if (procurado.compare(QLatin1String(codigo), Qt::CaseInsensitive) == 0) {
-            ok = true;
-            return membro;
-        }
-    }
-    ok = false;
-    return TabelaEnum<E>::itens[0].first;
-}
-
-// Same without the flag, for callers that accept the fallback.
-template <typename E>
-E StrParaEnum(const QString& texto)
-{
-    bool ok = false;
-    return StrParaEnum<E>(ok, texto);
-}
 
 namespace CTeConversao {
 

@@ -1,4 +1,4 @@
-#include "chave.h"
+#include "chavedfe.h"
 
 #include <QRandomGenerator>
 

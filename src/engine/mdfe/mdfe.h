@@ -1,0 +1,337 @@
+#pragma once
+// Document model of an MDF-e (model 58, layout 3.00, road modal): groups and
+// fields carry the names of the published layout; filled by the builder or by
+// TMDFeXmlReader and turned into XML by TMDFeXmlWriter.
+//
+// Conventions as in the CT-e model (cte.h): doubles for money and quantities
+// (0 = not informed where optional), QDateTime for date-times (invalid =
+// empty), enumerations for codes, one `CNPJCPF` field where the layout has a
+// CNPJ/CPF choice (11 digits make a CPF); `emit` is `emit_`. Groups shared
+// with the CT-e (issuer address, authorised downloaders, technical
+// responsible, signature) use the CT-e types.
+
+#include "cte.h"
+#include "mdfeconversao.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+struct TInfMDFe {
+    QString Id; // "MDFe" + key, computed by the writer
+    double versao = 3.00;
+    bool operator==(const TInfMDFe&) const = default;
+};
+
+struct TInfMunCarrega {
+    int cMunCarrega = 0;
+    QString xMunCarrega;
+    bool operator==(const TInfMunCarrega&) const = default;
+};
+
+struct TInfPercursoMDFe {
+    QString UFPer;
+    bool operator==(const TInfPercursoMDFe&) const = default;
+};
+
+struct TIdeMDFe {
+    int cUF = 0;
+    TTipoAmbiente tpAmb = taHomologacao;
+    TTpEmitenteMDFe tpEmit = teTransportadora;
+    TTransportadorMDFe tpTransp = ttNenhum;
+    int mod = 58;
+    int serie = 0;
+    int nMDF = 0;
+    int cMDF = 0; // 0 or -1: drawn by the writer; -2 or less: 0
+    int cDV = 0;  // read back from the key by the writer
+    TModalMDFe modal = mmRodoviario;
+    QDateTime dhEmi;
+    TTipoEmissao tpEmis = teNormal;
+    TpcnProcessoEmissao procEmi = peAplicativoContribuinte;
+    QString verProc;
+    QString UFIni;
+    QString UFFim;
+    TColecao<TInfMunCarrega> infMunCarrega;
+    TColecao<TInfPercursoMDFe> infPercurso;
+    QDateTime dhIniViagem;
+    bool operator==(const TIdeMDFe&) const = default;
+};
+
+struct TEmitMDFe {
+    QString CNPJCPF;
+    QString IE;
+    QString xNome;
+    QString xFant;
+    TEnderEmit enderEmit;
+    bool operator==(const TEmitMDFe&) const = default;
+};
+
+// ---------------------------------------------------------------- road modal
+
+struct TInfCIOT {
+    QString CIOT;
+    QString CNPJCPF;
+    bool operator==(const TInfCIOT&) const = default;
+};
+
+struct TDispValePed {
+    QString CNPJForn;
+    QString CNPJPg;
+    QString nCompra;
+    double vValePed = 0;
+    TTipoValePedagio tpValePed = tvNenhum;
+    bool operator==(const TDispValePed&) const = default;
+};
+
+struct TValePedMDFe {
+    TColecao<TDispValePed> disp; // the group is written only with items
+    QString categCombVeic;       // "02".."14", empty: not informed
+    bool operator==(const TValePedMDFe&) const = default;
+};
+
+struct TInfContratante {
+    QString xNome;
+    QString CNPJCPF;
+    QString idEstrangeiro;
+    bool operator==(const TInfContratante&) const = default;
+};
+
+struct TCompPag {
+    TCompPagMDFe tpComp = cpValePedagio;
+    double vComp = 0;
+    QString xComp;
+    bool operator==(const TCompPag&) const = default;
+};
+
+struct TInfPrazo {
+    int nParcela = 0;
+    QDate dVenc;
+    double vParcela = 0;
+    bool operator==(const TInfPrazo&) const = default;
+};
+
+// One of the four is written: the payment institution's CNPJ wins, then bank
+// and agency, then the PIX key.
+struct TInfBanc {
+    QString codBanco;
+    QString codAgencia;
+    QString CNPJIPEF;
+    QString PIX;
+    bool operator==(const TInfBanc&) const = default;
+};
+
+struct TInfPag {
+    QString xNome;
+    QString CNPJCPF;
+    QString idEstrangeiro;
+    TColecao<TCompPag> Comp;
+    double vContrato = 0;
+    TIndPagMDFe indPag = ipVista;
+    TIndicador indAntecipaAdiant = tiNao;
+    TColecao<TInfPrazo> infPrazo; // written for term payments only
+    TInfBanc infBanc;
+    bool operator==(const TInfPag&) const = default;
+};
+
+struct TInfANTT {
+    QString RNTRC;
+    TColecao<TInfCIOT> infCIOT;
+    TValePedMDFe valePed;
+    TColecao<TInfContratante> infContratante;
+    TColecao<TInfPag> infPag;
+    bool operator==(const TInfANTT&) const = default;
+};
+
+// Owner of a third party's vehicle; written when CNPJCPF or xNome is filled.
+struct TPropVeiculo {
+    QString CNPJCPF;
+    QString RNTRC;
+    QString xNome;
+    QString IE;
+    QString UF;
+    TpcteTipoProprietario tpProp = tpTACAgregado;
+    bool operator==(const TPropVeiculo&) const = default;
+};
+
+struct TCondutor {
+    QString xNome;
+    QString CPF;
+    bool operator==(const TCondutor&) const = default;
+};
+
+struct TVeicTracao {
+    QString cInt;
+    QString placa;
+    QString RENAVAM;
+    int tara = 0;
+    int capKG = 0;
+    int capM3 = 0;
+    TPropVeiculo prop;
+    TColecao<TCondutor> condutor;
+    TpcnTipoRodado tpRod = trNaoAplicavel;
+    TpcnTipoCarroceria tpCar = crNaoAplicavel;
+    QString UF;
+    bool operator==(const TVeicTracao&) const = default;
+};
+
+struct TVeicReboque {
+    QString cInt;
+    QString placa;
+    QString RENAVAM;
+    int tara = 0;
+    int capKG = 0;
+    int capM3 = 0;
+    TPropVeiculo prop;
+    TpcnTipoCarroceria tpCar = crNaoAplicavel;
+    QString UF;
+    bool operator==(const TVeicReboque&) const = default;
+};
+
+struct TLacreMDFe {
+    QString nLacre;
+    bool operator==(const TLacreMDFe&) const = default;
+};
+
+struct TRodoMDFe {
+    // Road-level RNTRC of older layouts; layout 3.00 writes infANTT/RNTRC.
+    QString RNTRC;
+    TInfANTT infANTT;
+    TVeicTracao veicTracao;
+    TColecao<TVeicReboque> veicReboque;
+    QString codAgPorto;
+    TColecao<TLacreMDFe> lacRodo;
+    bool operator==(const TRodoMDFe&) const = default;
+};
+
+struct TInfModalMDFe {
+    double versaoModal = 3.00;
+    TRodoMDFe rodo;
+    bool operator==(const TInfModalMDFe&) const = default;
+};
+
+// ---------------------------------------------------------------- documents
+
+struct TInfCTeMDFe {
+    QString chCTe;
+    bool operator==(const TInfCTeMDFe&) const = default;
+};
+
+struct TInfNFeMDFe {
+    QString chNFe;
+    bool operator==(const TInfNFeMDFe&) const = default;
+};
+
+struct TInfMunDescarga {
+    int cMunDescarga = 0;
+    QString xMunDescarga;
+    TColecao<TInfCTeMDFe> infCTe;
+    TColecao<TInfNFeMDFe> infNFe;
+    bool operator==(const TInfMunDescarga&) const = default;
+};
+
+struct TInfDocMDFe {
+    TColecao<TInfMunDescarga> infMunDescarga;
+    bool operator==(const TInfDocMDFe&) const = default;
+};
+
+// ---------------------------------------------------------------- insurance, product, totals
+
+struct TAver {
+    QString nAver;
+    bool operator==(const TAver&) const = default;
+};
+
+struct TInfRespSeg {
+    TRspSegMDFe respSeg = rmEmitente;
+    QString CNPJCPF;
+    bool operator==(const TInfRespSeg&) const = default;
+};
+
+struct TInfSeg {
+    QString xSeg; // the group is written only when filled
+    QString CNPJ;
+    bool operator==(const TInfSeg&) const = default;
+};
+
+struct TSegMDFe {
+    TInfRespSeg infResp;
+    TInfSeg infSeg;
+    QString nApol;
+    TColecao<TAver> aver; // nAver
+    bool operator==(const TSegMDFe&) const = default;
+};
+
+// Loading or unloading place of a full-load trip: the postal code, else the
+// coordinates.
+struct TInfLocal {
+    int CEP = 0;
+    double latitude = 0;
+    double longitude = 0;
+    bool operator==(const TInfLocal&) const = default;
+};
+
+struct TProdPred {
+    TTipoCargaMDFe tpCarga = caGranelSolido;
+    QString xProd; // the group is written only when filled
+    QString cEAN;
+    QString NCM;
+    TInfLocal infLocalCarrega;    // infLotacao is written when either place is filled
+    TInfLocal infLocalDescarrega;
+    bool operator==(const TProdPred&) const = default;
+};
+
+struct TTotMDFe {
+    int qCTe = 0;
+    int qNFe = 0;
+    int qMDFe = 0;
+    double vCarga = 0;
+    TUnidMed cUnid = uKG; // "01" KG or "02" TON
+    double qCarga = 0;
+    bool operator==(const TTotMDFe&) const = default;
+};
+
+struct TInfAdicMDFe {
+    QString infAdFisco;
+    QString infCpl;
+    bool operator==(const TInfAdicMDFe&) const = default;
+};
+
+struct TInfMDFeSupl {
+    QString qrCodMDFe;
+    bool operator==(const TInfMDFeSupl&) const = default;
+};
+
+// Authorisation protocol; not part of the signed document. A filled nProt
+// makes the writer wrap the document in mdfeProc.
+struct TProcMDFe {
+    TTipoAmbiente tpAmb = taHomologacao;
+    QString verAplic;
+    QString chMDFe;
+    QDateTime dhRecbto;
+    QString nProt;
+    QString digVal;
+    int cStat = 0;
+    QString xMotivo;
+    bool operator==(const TProcMDFe&) const = default;
+};
+
+// ---------------------------------------------------------------- document
+
+struct TMDFe {
+    TInfMDFe infMDFe;
+    TIdeMDFe ide;
+    TEmitMDFe emit_;
+    TInfModalMDFe infModal;
+    TInfDocMDFe infDoc;
+    TColecao<TSegMDFe> seg;
+    TProdPred prodPred;
+    TTotMDFe tot;
+    TColecao<TLacreMDFe> lacres;
+    TColecao<TAutXML> autXML;
+    TInfAdicMDFe infAdic;
+    TInfRespTec infRespTec;
+    TInfMDFeSupl infMDFeSupl;
+    TProcMDFe procMDFe;
+    TSignature signature;
+    bool operator==(const TMDFe&) const = default;
+};

@@ -1,0 +1,43 @@
+#pragma once
+// XML writer of the MDF-e (model 58, layout 3.00, road modal).
+
+#include "ctexmlwriter.h"
+#include "mdfe.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The MDF-e engine copies the same writer settings as the CT-e engine; the
+// writer reads version, model, environment and emission type from the document.
+using OpcoesXmlMDFe = OpcoesXmlCTe;
+using TMDFeXmlWriterOptions = OpcoesXmlMDFe;
+
+class TMDFeXmlWriter
+{
+public:
+    TMDFeXmlWriter(TMDFe& mdfe, const OpcoesXmlMDFe& opcoes);
+
+    // Writes the document (refreshing infMDFe.Id, ide.cMDF, ide.cDV and, with
+    // a CSRT, infRespTec.idCSRT/hashCSRT in the model) and collects the
+    // alerts. True when no alert was raised; the XML is produced either way
+    // (nothing with SomenteValidar, nothing for a model other than 58).
+    bool GerarXml();
+
+    // UTF-8 text with declaration (QString here; encode with toUtf8()).
+    QString Xml() const { return m_xml; }
+    QStringList ListaDeAlertas() const { return m_alertas; }
+    // Digits of the Id + "-mdfe.xml".
+    QString ObterNomeArquivo() const;
+
+    // Source of the numeric-code draw; values must lie in [0, 99999999).
+    void DefinirSorteio(std::function<int()> sorteio) { m_sorteio = std::move(sorteio); }
+
+private:
+    TMDFe& m_mdfe;
+    OpcoesXmlMDFe m_opcoes;
+    QString m_xml;
+    QStringList m_alertas;
+    std::function<int()> m_sorteio;
+};
