@@ -161,33 +161,35 @@ QByteArray canonicalizar(xmlDocPtr doc, xmlNodePtr apice, xmlNodePtr excluido, T
     return saida;
 }
 
-// True when the only namespace in scope at `no` is the signature's default one
-// and no ancestor carries an xml:* attribute (inclusive C14N inherits those):
+// True when the only namespace in scope at `no` is its own default one and
+// no ancestor carries an xml:* attribute (inclusive C14N inherits those):
 // then the canonical form of `no` is that of a copy of it on its own.
-bool contextoSomenteDSig(xmlDocPtr doc, xmlNodePtr no)
+bool contextoProprio(xmlDocPtr doc, xmlNodePtr no)
 {
-    bool somente = true;
+    bool proprio = true;
     if (xmlNsPtr* lista = xmlGetNsList(doc, no)) {
         for (int i = 0; lista[i]; ++i)
-            if (lista[i]->prefix || !xmlStrEqual(lista[i]->href, NsDSig))
-                somente = false;
+            if (lista[i]->prefix || !no->ns || !xmlStrEqual(lista[i]->href, no->ns->href))
+                proprio = false;
         xmlFree(lista);
     }
-    for (xmlNodePtr p = no->parent; somente && p && p->type == XML_ELEMENT_NODE; p = p->parent)
+    for (xmlNodePtr p = no->parent; proprio && p && p->type == XML_ELEMENT_NODE; p = p->parent)
         for (xmlAttrPtr a = p->properties; a; a = a->next)
             if (a->ns && xmlStrEqual(a->ns->prefix, BAD_CAST "xml"))
-                somente = false;
-    return somente;
+                proprio = false;
+    return proprio;
 }
 
-// SignedInfo is small but lives at the end of the document: canonicalising
-// it in place walks the whole document again, a copy on its own does not.
-QByteArray canonicalizarSignedInfo(xmlDocPtr doc, xmlNodePtr signedInfo, TSSLC14NMode modo)
+// Canonical form of a small element such as SignedInfo. In place, libxml2
+// walks the whole document asking which nodes belong; a copy of the element
+// on its own is cheaper and gives the same text when it needs nothing from
+// its ancestors. (For the large signed element the copy costs more.)
+QByteArray canonicalizarElemento(xmlDocPtr doc, xmlNodePtr apice, TSSLC14NMode modo)
 {
-    if (!contextoSomenteDSig(doc, signedInfo))
-        return canonicalizar(doc, signedInfo, nullptr, modo);
+    if (!contextoProprio(doc, apice))
+        return canonicalizar(doc, apice, nullptr, modo);
     DocXml copia(xmlNewDoc(BAD_CAST "1.0"));
-    xmlDocSetRootElement(copia.get(), xmlDocCopyNode(signedInfo, copia.get(), 1));
+    xmlDocSetRootElement(copia.get(), xmlDocCopyNode(apice, copia.get(), 1));
     return canonicalizar(copia.get(), nullptr, nullptr, modo);
 }
 
@@ -207,16 +209,45 @@ const QRegularExpression& reDeclaracao()
     return re;
 }
 
-void removerAssinaturas(xmlNodePtr elemento)
+// Removes the signatures that are children of `elemento`; how many went.
+int removerAssinaturas(xmlNodePtr elemento)
 {
+    int removidas = 0;
     for (xmlNodePtr n = elemento->children; n;) {
         xmlNodePtr proximo = n->next;
         if (ehDSig(n, "Signature")) {
             xmlUnlinkNode(n);
             xmlFreeNode(n);
+            ++removidas;
         }
         n = proximo;
     }
+    return removidas;
+}
+
+// The text of one element as libxml2 writes it, without line breaks.
+QString textoDoNo(xmlDocPtr doc, xmlNodePtr no)
+{
+    xmlBufferPtr buf = xmlBufferCreate();
+    xmlNodeDump(buf, doc, no, 0, 0);
+    const QString texto =
+        QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buf)), xmlBufferLength(buf));
+    xmlBufferFree(buf);
+    return texto;
+}
+
+// Position of the closing tag of the root element `raiz` at the end of
+// `texto`; -1 when the text does not end with it.
+qsizetype fechamentoDaRaiz(const QString& texto, xmlNodePtr raiz)
+{
+    QString nome = QString::fromUtf8(reinterpret_cast<const char*>(raiz->name));
+    if (raiz->ns && raiz->ns->prefix)
+        nome.prepend(QString::fromUtf8(reinterpret_cast<const char*>(raiz->ns->prefix)) + u':');
+    const qsizetype pos = texto.lastIndexOf(QStringLiteral("</") + nome);
+    if (pos < 0)
+        return -1;
+    const QString resto = texto.mid(pos + 2 + nome.size()).trimmed();
+    return resto == QLatin1String(">") ? pos : -1;
 }
 
 QByteArray serializar(xmlDocPtr doc)
@@ -268,7 +299,7 @@ QString AssinaturaXml::Assinar(const QString& xml, const QString& elementoDocume
     xmlNodePtr documento = acharElemento(raiz, elementoDocumento.toUtf8().constData());
     if (!documento)
         throw EngineError(QStringLiteral("Elemento %1 não encontrado no XML").arg(elementoDocumento));
-    removerAssinaturas(documento);
+    const bool semAssinaturaAnterior = removerAssinaturas(documento) == 0;
 
     xmlNodePtr assinado = acharElemento(documento, elementoAssinado.toUtf8().constData());
     const QString id = atributo(assinado, opcoes.IdAtributo.toUtf8().constData());
@@ -297,16 +328,25 @@ QString AssinaturaXml::Assinar(const QString& xml, const QString& elementoDocume
     novoFilho(novoFilho(keyInfo, "X509Data"), "X509Certificate", certificado.Dados().DER64base.toLatin1());
 
     const QByteArray valor =
-        certificado.Assinar(canonicalizarSignedInfo(doc.get(), signedInfo, opcoes.C14N), opcoes.Digest).toBase64();
+        certificado.Assinar(canonicalizarElemento(doc.get(), signedInfo, opcoes.C14N), opcoes.Digest).toBase64();
     xmlNodeSetContent(signatureValue, BAD_CAST valor.constData());
 
     for (const char* no : {"DigestValue", "SignedInfo", "SignatureValue", "X509Certificate"})
         if (!acharElemento(sig, no) || conteudo(acharElemento(sig, no)).isEmpty())
             throw EngineError(QStringLiteral("Node %1 não encontrado").arg(QLatin1String(no)));
 
-    QString saida = QString::fromUtf8(serializar(doc.get()));
-    saida.remove(u'\r');
-    saida.remove(u'\n');
+    // The usual case, a root element not signed before: the signature goes
+    // into the text as it came, which spares writing the whole document again.
+    QString saida;
+    const qsizetype fechamento = (semAssinaturaAnterior && documento == raiz) ? fechamentoDaRaiz(texto, raiz) : -1;
+    if (fechamento >= 0) {
+        saida = texto;
+        saida.insert(fechamento, textoDoNo(doc.get(), sig));
+    } else {
+        saida = QString::fromUtf8(serializar(doc.get()));
+        saida.remove(u'\r');
+        saida.remove(u'\n');
+    }
     if (tinhaDeclaracaoUtf8)
         saida.prepend(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
     return saida;
