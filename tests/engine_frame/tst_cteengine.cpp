@@ -386,8 +386,9 @@ void TstCTeEngine::enviarConfereALista_data()
         << 2 << true << "ERRO: Conjunto de CT-e transmitidos (máximo de 1 CT-e) excedido. Quantidade atual: 2";
     QTest::newRow("51 assíncronos")
         << 51 << false << "ERRO: Conjunto de CT-e transmitidos (máximo de 50 CT-e) excedido. Quantidade atual: 51";
+    // Past the count the lot is signed first: here there is no certificate part.
     QTest::newRow("50 passam da contagem")
-        << 50 << false << "Operação \"Enviar\" ainda não disponível neste motor de documentos.";
+        << 50 << false << "\"CarregarCertificado\" não suportado em: TDFeSSLCryptClass";
     QTest::newRow("1 síncrono passa da contagem")
         << 1 << true << "Operação \"Enviar\" ainda não disponível neste motor de documentos.";
 }

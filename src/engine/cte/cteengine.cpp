@@ -117,8 +117,6 @@ bool TCTeEngine::ExigirDACTE()
 
 bool TCTeEngine::Enviar(int lote, bool imprimir, bool sincrono)
 {
-    Q_UNUSED(lote);
-    Q_UNUSED(imprimir);
     const int quantidade = m_conhecimentos->Count();
     if (quantidade <= 0) {
         GerarException(QStringLiteral("ERRO: Nenhum CT-e adicionado ao Lote"));
@@ -132,10 +130,20 @@ bool TCTeEngine::Enviar(int lote, bool imprimir, bool sincrono)
                            .arg(quantidade));
         return false;
     }
-    // Signing, validation and the send itself come with the signer and the
-    // web-service clients.
-    OperacaoNaoDisponivel(QStringLiteral("Enviar"));
-    return false;
+    // The single-document sends (CT-e OS, synchronous CT-e) come with the
+    // next web services.
+    if (sincrono || Configuracoes().Geral().ModeloDF() != moCTe) {
+        OperacaoNaoDisponivel(QStringLiteral("Enviar"));
+        return false;
+    }
+    m_conhecimentos->Assinar();
+    m_conhecimentos->Validar();
+    const bool enviado = m_webServices->Envia(QString::number(lote));
+    if (enviado && imprimir && m_dacte)
+        for (int i = 0; i < m_conhecimentos->Count(); ++i)
+            if (m_conhecimentos->Items(i).Confirmado())
+                m_dacte->ImprimirDACTE(&m_conhecimentos->Items(i).CTe());
+    return enviado;
 }
 
 bool TCTeEngine::Consultar(const QString& chave, bool extrairEventos)

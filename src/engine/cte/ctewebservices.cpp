@@ -1,6 +1,12 @@
 #include "ctewebservices.h"
 
 #include "engineerror.h"
+#include "leitorxml.h"
+#include "noxml.h"
+#include "xmlseguro.h"
+
+#include <QFile>
+#include <QThread>
 
 namespace {
 
@@ -169,8 +175,367 @@ QString TCTeStatusServico::GerarMsgErro(const std::exception&) const
 }
 
 TWebServices::TWebServices(TCTeEngine& engine)
-    : m_status(std::make_unique<TCTeStatusServico>(engine))
+    : m_engine(engine)
+    , m_status(std::make_unique<TCTeStatusServico>(engine))
+    , m_enviar(std::make_unique<TCTeRecepcao>(engine))
+    , m_retorno(std::make_unique<TCTeRetRecepcao>(engine))
 {
 }
 
 TWebServices::~TWebServices() = default;
+
+// ---------------------------------------------------------------- reception
+
+namespace {
+
+// The first `<nome` ... `</nome>` of `xml`, declaration and all else left out.
+QString recortar(const QString& xml, const QString& nome)
+{
+    const qsizetype inicio = xml.indexOf(u'<' + nome);
+    const QString fecho = QStringLiteral("</") + nome + u'>';
+    const qsizetype fim = xml.indexOf(fecho, inicio);
+    return (inicio < 0 || fim < 0) ? QString() : xml.mid(inicio, fim + fecho.size() - inicio);
+}
+
+QString decodificarEntidades(QString texto)
+{
+    if (!texto.trimmed().startsWith(QLatin1String("&lt;")))
+        return texto;
+    texto.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    texto.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    texto.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    texto.replace(QLatin1String("&apos;"), QLatin1String("'"));
+    texto.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return texto;
+}
+
+QString textoIso(const QDateTime& valor)
+{
+    return valor.isValid() ? valor.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) : QString();
+}
+
+// A document listed by the engine with the given key; null when none.
+Conhecimento* porChave(TConhecimentos& lista, const QString& chave)
+{
+    for (int i = 0; i < lista.Count(); ++i)
+        if (lista.Items(i).NumID() == chave)
+            return &lista.Items(i);
+    return nullptr;
+}
+
+// The authority's digest must be the one the document was signed with.
+void conferirDigest(const TCTeEngine& motor, const Conhecimento& item, const QString& digVal)
+{
+    if (motor.Configuracoes().Geral().ValidarDigest() && !digVal.isEmpty()
+        && digVal != item.CTe().signature.DigestValue)
+        throw EngineError(QStringLiteral("DigestValue do documento %1 não confere.").arg(item.NumID()));
+}
+
+// Files an updated document: over its own file when it has one, and under
+// the computed name when that is another.
+void arquivar(TCTeEngine& motor, Conhecimento& item)
+{
+    const auto& arquivos = motor.Configuracoes().Arquivos();
+    if (!arquivos.Salvar() || (arquivos.SalvarApenasCTeProcessados() && !item.Processado()))
+        return;
+    if (!item.NomeArq().isEmpty() && QFile::exists(item.NomeArq()))
+        motor.Gravar(item.NomeArq(), item.XMLOriginal());
+    const QString calculado = item.CalcularNomeArquivoCompleto();
+    if (calculado != item.NomeArq())
+        item.GravarXML();
+}
+
+} // namespace
+
+QString CTeServicos::ProcessadoXml(const QString& xmlAssinado, const QString& protocoloXml, const QString& versao,
+                                   int modelo)
+{
+    const bool os = modelo == 67;
+    const QString raiz = os ? QStringLiteral("cteOSProc") : QStringLiteral("cteProc");
+    const QString documento = os ? QStringLiteral("CTeOS") : QStringLiteral("CTe");
+    const qsizetype inicio = xmlAssinado.indexOf(u'<' + documento + QStringLiteral(" xmlns"));
+    const QString fecho = QStringLiteral("</") + documento + u'>';
+    const qsizetype fim = xmlAssinado.indexOf(fecho, inicio);
+    const QString corpo = (inicio < 0 || fim < 0) ? QString() : xmlAssinado.mid(inicio, fim + fecho.size() - inicio);
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><%1 versao=\"%2\" xmlns=\"%3\">%4%5</%1>")
+        .arg(raiz, versao, NamespaceCTe, corpo, protocoloXml);
+}
+
+TCTeRecepcao::TCTeRecepcao(TCTeEngine& engine)
+    : TCTeWebService(engine, QStringLiteral("TCTeRecepcao"), LayCTeRecepcao, stCTeRecepcao)
+{
+    ArqEnv = QStringLiteral("env-lot");
+    ArqResp = QStringLiteral("rec");
+}
+
+void TCTeRecepcao::Clear()
+{
+    TCTeWebService::Clear();
+    Recibo.clear();
+    versao.clear();
+    TpAmb = 0;
+    verAplic.clear();
+    cStat = 0;
+    xMotivo.clear();
+    cUF = 0;
+    dhRecbto = {};
+    TMed = 0;
+}
+
+void TCTeWebService::DefinirURLDaLista()
+{
+    auto& lista = CTe().Conhecimentos();
+    const auto& conf = CTe().Configuracoes();
+    QString prefixo = CTe().GetNomeModeloDFe();
+    QString uf = conf.WebServices().UF();
+    double versao = CTeConversao::VersaoParaDouble(conf.Geral().VersaoDF());
+    if (!lista.isEmpty()) {
+        const TCTe& primeiro = lista.Items(0).CTe();
+        if (primeiro.ide.tpAmb != conf.WebServices().Ambiente())
+            throw EngineError(QStringLiteral("Ambiente do XML (tpAmb) é diferente do configurado no Componente "
+                                             "(Configuracoes.WebServices.Ambiente)"));
+        prefixo = primeiro.ide.mod == 67 ? QStringLiteral("CTeOS") : QStringLiteral("CTe");
+        uf = DFe::CodigoParaUF(primeiro.ide.cUF);
+        if (primeiro.infCTe.versao > 0)
+            versao = primeiro.infCTe.versao;
+    }
+    const TTipoEmissao forma = conf.Geral().FormaEmissao();
+    const QString autorizador = forma == teSVCRS   ? QStringLiteral("SVC-RS")
+                                : forma == teSVCSP ? QStringLiteral("SVC-SP")
+                                                   : uf;
+    DefinirURLPara(prefixo, autorizador, conf.WebServices().Ambiente(), CTeServicos::NomeServico(FPLayout),
+                   CTeServicos::NomeSchema(FPLayout), versao);
+}
+
+void TCTeRecepcao::DefinirURL()
+{
+    DefinirURLDaLista();
+}
+
+void TCTeRecepcao::DefinirServicoEAction()
+{
+    DefinirServico(QStringLiteral("CteRecepcao"), QStringLiteral("/cteRecepcaoLote"));
+}
+
+void TCTeRecepcao::DefinirDadosMsg()
+{
+    auto& lista = CTe().Conhecimentos();
+    QString documentos;
+    for (int i = 0; i < lista.Count(); ++i)
+        documentos += recortar(lista.Items(i).XMLAssinado(), QStringLiteral("CTe"));
+    DadosMsg = QStringLiteral("<enviCTe xmlns=\"%1\" versao=\"%2\"><idLote>%3</idLote>%4</enviCTe>")
+                   .arg(NamespaceCTe, VersaoServico, Lote, documentos);
+    if (DadosMsg.size() > 512000)
+        CTe().GerarException(QStringLiteral("Tamanho do XML de Dados superior a 500 Kbytes. Tamanho atual: %1 Kbytes")
+                                 .arg(DadosMsg.size() / 1024));
+    Recibo.clear();
+}
+
+bool TCTeRecepcao::TratarResposta()
+{
+    for (const char* nome : {"cteRecepcaoLoteResult", "cteRecepcaoOSResult", "cteOSRecepcaoResult",
+                             "cteRecepcaoOSCTResult", "cteRecepcaoSincResult", "CTeRecepcaoGTVeResult",
+                             "cteRecepcaoSimpResult", "cteRecepcaoResult"}) {
+        RetWS = SeparaDados(RetornoWS, QString::fromLatin1(nome)).trimmed();
+        if (!RetWS.isEmpty())
+            break;
+    }
+    if (!RetWS.isEmpty()) {
+        const LeitorXml leitor(RetWS);
+        if (!leitor.ok())
+            throw std::runtime_error(("Resposta inválida" + leitor.Erro()).toStdString());
+        versao = LeitorXml::Atributo(leitor.Elemento(QStringLiteral("retEnviCte")), QStringLiteral("versao"));
+        TpAmb = leitor.Inteiro(QStringLiteral("tpAmb"));
+        verAplic = leitor.Texto(QStringLiteral("verAplic"));
+        cStat = leitor.Inteiro(QStringLiteral("cStat"));
+        xMotivo = leitor.Texto(QStringLiteral("xMotivo"));
+        cUF = leitor.Inteiro(QStringLiteral("cUF"));
+        Recibo = leitor.Texto(QStringLiteral("nRec"));
+        dhRecbto = QDateTime::fromString(leitor.Texto(QStringLiteral("dhRecbto")), Qt::ISODate);
+        TMed = leitor.Inteiro(QStringLiteral("tMed"));
+    }
+    Msg = xMotivo;
+    return cStat == 103;
+}
+
+QString TCTeRecepcao::GerarMsgLog() const
+{
+    return FormatarResumo(QStringLiteral("Versão Layout: %s \r\nAmbiente: %s \r\nVersão Aplicativo: %s \r\n"
+                                         "Status Código: %s \r\nStatus Descrição: %s \r\nUF: %s \r\nRecibo: %s \r\n"
+                                         "Recebimento: %s \r\nTempo Médio: %s \r\n"),
+                          {versao, TpAmb ? QString::number(TpAmb) : QString(), verAplic, QString::number(cStat),
+                           xMotivo, DFe::CodigoParaUF(cUF), Recibo, textoIso(dhRecbto), QString::number(TMed)});
+}
+
+// ---------------------------------------------------------------- receipt
+
+TCTeRetRecepcao::TCTeRetRecepcao(TCTeEngine& engine)
+    : TCTeWebService(engine, QStringLiteral("TCTeRetRecepcao"), LayCTeRetRecepcao, stCTeRetRecepcao)
+{
+    ArqEnv = QStringLiteral("ped-rec");
+    ArqResp = QStringLiteral("pro-rec");
+}
+
+void TCTeRetRecepcao::Clear()
+{
+    TCTeWebService::Clear();
+    // The documents that took a protocol from the previous answer start over.
+    for (const QString& chave : std::as_const(m_chavesAnteriores))
+        if (Conhecimento* item = porChave(CTe().Conhecimentos(), chave))
+            item->CTe().procCTe = TProcCTe();
+    m_chavesAnteriores.clear();
+    m_protocolos.clear();
+    versao.clear();
+    TpAmb = 0;
+    verAplic.clear();
+    cStat = 0;
+    xMotivo.clear();
+    cUF = 0;
+    cMsg.clear();
+    xMsg.clear();
+    ChaveCTe.clear();
+    Protocolo.clear();
+}
+
+void TCTeRetRecepcao::DefinirURL()
+{
+    DefinirURLDaLista();
+}
+
+void TCTeRetRecepcao::DefinirServicoEAction()
+{
+    DefinirServico(QStringLiteral("CteRetRecepcao"), QStringLiteral("/cteRetRecepcao"));
+}
+
+void TCTeRetRecepcao::DefinirDadosMsg()
+{
+    DadosMsg = QStringLiteral("<consReciCTe xmlns=\"%1\" versao=\"%2\"><tpAmb>%3</tpAmb><nRec>%4</nRec></consReciCTe>")
+                   .arg(NamespaceCTe, VersaoServico,
+                        QString::number(CTe().Configuracoes().WebServices().AmbienteCodigo()), Recibo);
+}
+
+bool TCTeRetRecepcao::TratarResposta()
+{
+    RetWS = decodificarEntidades(SeparaDados(RetornoWS, QStringLiteral("cteRetRecepcaoResult")));
+    m_protocolos.clear();
+    if (!RetWS.trimmed().isEmpty()) {
+        QString erro;
+        const DocXml doc = LerXmlSeguro(RetWS.trimmed().toUtf8(), erro);
+        if (!doc)
+            throw std::runtime_error(("Resposta inválida" + erro).toStdString());
+        using namespace NoXml;
+        const No raiz = xmlDocGetRootElement(doc.get());
+        versao = Atrib(raiz, "versao");
+        TpAmb = Int(raiz, "tpAmb");
+        verAplic = Txt(raiz, "verAplic");
+        cStat = Int(raiz, "cStat");
+        xMotivo = Txt(raiz, "xMotivo");
+        cUF = Int(raiz, "cUF");
+        cMsg = Txt(raiz, "cMsg");
+        xMsg = Txt(raiz, "xMsg");
+        ParaCada(raiz, "protCTe", [&](No prot) {
+            const No inf = Filho(prot, "infProt");
+            ProtocoloRecebido p;
+            p.xml = ElementoComoDocumento(const_cast<xmlNode*>(prot));
+            p.xml = TDFeEngine::SemDeclaracao(p.xml).trimmed();
+            p.dados.tpAmb = Int(inf, "tpAmb") == 1 ? taProducao : taHomologacao;
+            p.dados.verAplic = Txt(inf, "verAplic");
+            p.dados.chCTe = Txt(inf, "chCTe");
+            p.dados.dhRecbto = QDateTime::fromString(Txt(inf, "dhRecbto"), Qt::ISODate);
+            p.dados.nProt = Txt(inf, "nProt");
+            p.dados.digVal = Txt(inf, "digVal");
+            p.dados.cStat = Int(inf, "cStat");
+            p.dados.xMotivo = Txt(inf, "xMotivo");
+            m_protocolos.append(p);
+        });
+    }
+    Msg = xMotivo;
+    // A single query succeeds only while the lot is still in process.
+    return cStat == 105;
+}
+
+bool TCTeRetRecepcao::Executar()
+{
+    auto& ws = CTe().Configuracoes().WebServices();
+    Consultas = 0;
+    bool resultado = false;
+    CTe().setStatus(stCTeRetRecepcao);
+    try {
+        QThread::msleep(static_cast<unsigned long>(qMax(0, ws.AguardarConsultaRet())));
+        ++Consultas;
+        bool emProcessamento = TCTeWebService::Executar();
+        while (emProcessamento && Consultas <= ws.Tentativas()) {
+            QThread::msleep(static_cast<unsigned long>(qMax(1000, ws.IntervaloTentativas())));
+            ++Consultas;
+            emProcessamento = TCTeWebService::Executar();
+        }
+        resultado = cStat == 104 && processarProtocolos();
+    } catch (...) {
+        CTe().setStatus(stCTeIdle);
+        throw;
+    }
+    CTe().setStatus(stCTeIdle);
+    return resultado;
+}
+
+bool TCTeRetRecepcao::processarProtocolos()
+{
+    if (m_protocolos.isEmpty())
+        return false;
+    Msg = xMotivo = m_protocolos.first().dados.xMotivo;
+    auto& lista = CTe().Conhecimentos();
+    for (const ProtocoloRecebido& p : std::as_const(m_protocolos)) {
+        Conhecimento* item = porChave(lista, p.dados.chCTe);
+        if (!item)
+            continue;
+        conferirDigest(CTe(), *item, p.dados.digVal);
+        item->CTe().procCTe = p.dados;
+        m_chavesAnteriores << p.dados.chCTe;
+        if (TCTeEngine::cStatConfirmado(p.dados.cStat)) {
+            item->setXMLOriginal(CTeServicos::ProcessadoXml(TDFeEngine::SemDeclaracao(item->XMLAssinado()), p.xml,
+                                                            VersaoServico, item->CTe().ide.mod));
+            arquivar(CTe(), *item);
+        }
+    }
+    bool algumConfirmado = false;
+    QString naoConfirmados;
+    for (int i = 0; i < lista.Count(); ++i) {
+        const Conhecimento& item = lista.Items(i);
+        if (item.Confirmado())
+            algumConfirmado = true;
+        else
+            naoConfirmados += QStringLiteral("%1->%2-%3\n").arg(item.CTe().ide.nCT).arg(item.cStat()).arg(item.Msg());
+    }
+    if (!naoConfirmados.isEmpty())
+        Msg = QStringLiteral("Conhecimento(s) não confirmados:\n") + naoConfirmados;
+    ChaveCTe = m_protocolos.first().dados.chCTe;
+    Protocolo = m_protocolos.first().dados.nProt;
+    cStat = m_protocolos.first().dados.cStat;
+    return algumConfirmado;
+}
+
+QString TCTeRetRecepcao::GerarMsgLog() const
+{
+    return FormatarResumo(QStringLiteral("Versão Layout: %s \r\nAmbiente: %s \r\nVersão Aplicativo: %s \r\n"
+                                         "Recibo: %s \r\nStatus Código: %s \r\nStatus Descrição: %s \r\nUF: %s \r\n"
+                                         "cMsg: %s \r\nxMsg: %s \r\n"),
+                          {versao, TpAmb ? QString::number(TpAmb) : QString(), verAplic, Recibo,
+                           QString::number(cStat), xMotivo, DFe::CodigoParaUF(cUF), cMsg, xMsg});
+}
+
+bool TWebServices::Envia(const QString& lote)
+{
+    TCTeRecepcao& enviar = Enviar();
+    enviar.Lote = lote;
+    if (!enviar.Executar())
+        m_engine.GerarException(enviar.Msg);
+    if (enviar.Recibo.isEmpty())
+        return true;
+    TCTeRetRecepcao& retorno = Retorno();
+    retorno.Recibo = enviar.Recibo;
+    if (!retorno.Executar()) {
+        m_engine.GerarException(retorno.Msg);
+        return false;
+    }
+    return true;
+}

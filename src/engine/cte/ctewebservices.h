@@ -4,6 +4,10 @@
 
 #include "dadosstatusservico.h"
 #include "dfewebservice.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QStringList>
 #include "cteengine.h"
 
 #include <memory>
@@ -55,6 +59,12 @@ protected:
     // type, environment from the settings.
     void DefinirURL() override;
 
+    // The reception rule: model, state and version of the first listed
+    // document (the settings' when the list is empty), the contingency
+    // environments by emission type; a document of another environment than
+    // the settings' is refused.
+    void DefinirURLDaLista();
+
     TLayOutCTe FPLayout;
     TStatusCTe FPStatus;
 
@@ -77,6 +87,78 @@ protected:
     QString GerarMsgErro(const std::exception&) const override;
 };
 
+// Reception of the engine's documents: a lot of CT-e (asynchronous, answered
+// with a receipt number).
+class TCTeRecepcao : public TCTeWebService
+{
+public:
+    explicit TCTeRecepcao(TCTeEngine& engine);
+
+    void Clear() override;
+
+    QString Lote;     // input, survives Clear
+    QString Recibo;
+    QString versao;
+    int TpAmb = 0;
+    QString verAplic;
+    int cStat = 0;
+    QString xMotivo;
+    int cUF = 0;
+    QDateTime dhRecbto;
+    int TMed = 0;
+
+protected:
+    void DefinirURL() override;
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    bool TratarResposta() override;
+    QString GerarMsgLog() const override;
+    QString GerarPrefixoArquivo() const override { return Lote; }
+};
+
+// Receipt query of a lot, repeated while the lot is in process; the listed
+// documents take their protocols and, when authorised, become processed.
+class TCTeRetRecepcao : public TCTeWebService
+{
+public:
+    explicit TCTeRetRecepcao(TCTeEngine& engine);
+
+    // Waits AguardarConsultaRet, then queries until the answer is no longer
+    // 105 or Tentativas repeats were made; the result of the last answer.
+    bool Executar() override;
+    void Clear() override;
+
+    QString Recibo;   // input, survives Clear
+    QString versao;
+    int TpAmb = 0;
+    QString verAplic;
+    int cStat = 0;
+    QString xMotivo;
+    int cUF = 0;
+    QString cMsg;
+    QString xMsg;
+    QString ChaveCTe;
+    QString Protocolo;
+    int Consultas = 0; // queries made by the last Executar
+
+protected:
+    void DefinirURL() override;
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    bool TratarResposta() override;
+    QString GerarMsgLog() const override;
+    QString GerarPrefixoArquivo() const override { return Recibo; }
+
+private:
+    bool processarProtocolos();
+    struct ProtocoloRecebido {
+        QString xml;
+        TProcCTe dados;
+    };
+    QList<ProtocoloRecebido> m_protocolos;
+    QStringList m_chavesAnteriores;
+};
+
 // The services of the CT-e engine (the ones built so far).
 class TWebServices
 {
@@ -85,7 +167,23 @@ public:
     ~TWebServices();
 
     TCTeStatusServico& StatusServico() { return *m_status; }
+    TCTeRecepcao& Enviar() { return *m_enviar; }
+    TCTeRetRecepcao& Retorno() { return *m_retorno; }
+
+    // Sends the lot and, when a receipt came back, queries it; raises the
+    // service's Msg when one of them fails.
+    bool Envia(const QString& lote);
 
 private:
+    TCTeEngine& m_engine;
     std::unique_ptr<TCTeStatusServico> m_status;
+    std::unique_ptr<TCTeRecepcao> m_enviar;
+    std::unique_ptr<TCTeRetRecepcao> m_retorno;
 };
+
+namespace CTeServicos {
+// The processed document: declaration, then cteProc (cteOSProc for model
+// 67) with the document element cut from the signed XML and the protocol's
+// XML as received.
+QString ProcessadoXml(const QString& xmlAssinado, const QString& protocoloXml, const QString& versao, int modelo);
+} // namespace CTeServicos
