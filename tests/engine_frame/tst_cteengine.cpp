@@ -426,7 +426,7 @@ void TstCTeEngine::consultarECancelarSemDocumentos()
 void TstCTeEngine::operacoesAindaNaoDisponiveis_data()
 {
     QTest::addColumn<QString>("operacao");
-    for (const char* op : {"EnviarEvento", "Inutilizar"})
+    for (const char* op : {"EnviarEvento sem eventos", "Inutilizar"})
         QTest::newRow(op) << QString::fromLatin1(op);
 }
 
@@ -436,7 +436,7 @@ void TstCTeEngine::operacoesAindaNaoDisponiveis()
     TCTeEngine motor;
     motor.Conhecimentos().Add();
     std::function<void()> acao;
-    if (operacao == QLatin1String("EnviarEvento"))
+    if (operacao.startsWith(QLatin1String("EnviarEvento")))
         acao = [&] { motor.EnviarEvento(1); };
     else
         acao = [&] { motor.Inutilizar(CNPJEmitente, QStringLiteral("Numeração pulada"), 24, 1, 10, 12); };
@@ -444,8 +444,10 @@ void TstCTeEngine::operacoesAindaNaoDisponiveis()
         acao();
         QFAIL("an operation that is not built yet reported success");
     } catch (const CTeEngineError& e) {
-        QCOMPARE(e.mensagem(),
-                 QStringLiteral("Operação \"%1\" ainda não disponível neste motor de documentos.").arg(operacao));
+        QCOMPARE(e.mensagem(), operacao.startsWith(QLatin1String("EnviarEvento"))
+                                   ? QStringLiteral("ERRO: Nenhum Evento adicionado ao Lote")
+                                   : QStringLiteral("Operação \"%1\" ainda não disponível neste motor de documentos.")
+                                         .arg(operacao));
     }
     QString erros;
     TCTeEngine vazio;

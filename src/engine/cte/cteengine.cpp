@@ -3,6 +3,7 @@
 #include "chave.h"
 #include "func.h"
 #include "ctewebservices.h"
+#include "eventocte.h"
 #include "tabelaservicos.h"
 
 // ---------------------------------------------------------------- DactePrinterBase
@@ -43,6 +44,7 @@ TCTeEngine::TCTeEngine(QObject* parent)
     Inicializar();
     m_conhecimentos = std::make_unique<TConhecimentos>(this);
     m_webServices = std::make_unique<TWebServices>(*this);
+    m_eventoCTe = std::make_unique<TEventoCTe>();
 }
 
 TCTeEngine::~TCTeEngine()
@@ -171,9 +173,40 @@ bool TCTeEngine::Cancelamento(const QString& justificativa, int lote)
 
 bool TCTeEngine::EnviarEvento(int idLote)
 {
-    Q_UNUSED(idLote);
-    OperacaoNaoDisponivel(QStringLiteral("EnviarEvento"));
-    return false;
+    auto& eventos = m_eventoCTe->Evento;
+    if (eventos.isEmpty()) {
+        GerarException(QStringLiteral("ERRO: Nenhum Evento adicionado ao Lote"));
+        return false;
+    }
+    if (eventos.Count() > 20) {
+        GerarException(QStringLiteral("ERRO: Conjunto de Eventos transmitidos (máximo de 20) excedido. "
+                                      "Quantidade atual: %1")
+                           .arg(eventos.Count()));
+        return false;
+    }
+    for (TItemEvento& item : eventos) {
+        TInfEvento& evento = item.InfEvento;
+        if (evento.nSeqEvento == 0)
+            evento.nSeqEvento = 1;
+        evento.tpAmb = Configuracoes().WebServices().Ambiente();
+        if (m_conhecimentos->isEmpty())
+            continue;
+        // The loaded document completes what the event leaves out.
+        const Conhecimento& documento = m_conhecimentos->Items(0);
+        if (evento.chCTe.trimmed().isEmpty())
+            evento.chCTe = documento.NumID();
+        if (evento.CNPJ.trimmed().isEmpty())
+            evento.CNPJ = documento.CTe().emit_.CNPJ;
+        if (evento.tpEvento == teCancelamento && evento.detEvento.nProt.trimmed().isEmpty())
+            evento.detEvento.nProt = documento.CTe().procCTe.nProt;
+    }
+    TCTeEnvEvento& servico = m_webServices->EnvEvento();
+    servico.idLote = idLote;
+    if (!servico.Executar()) {
+        GerarException(servico.Msg);
+        return false;
+    }
+    return true;
 }
 
 bool TCTeEngine::Inutilizar(const QString& cnpj, const QString& justificativa, int ano, int serie,

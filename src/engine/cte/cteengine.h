@@ -13,6 +13,7 @@
 class TCTe;
 class TCTeEngine;
 class TWebServices;
+class TEventoCTe;
 
 // Failure raised by the CT-e engine.
 class CTeEngineError : public EngineError
@@ -80,6 +81,8 @@ public:
         return static_cast<const TConfiguracoesCTe&>(TDFeEngine::Configuracoes());
     }
     TWebServices& WebServices() { return *m_webServices; }
+    // The events to send (filled by the program, completed by EnviarEvento).
+    TEventoCTe& EventoCTe() { return *m_eventoCTe; }
     TConhecimentos& Conhecimentos() { return *m_conhecimentos; }
     const TConhecimentos& Conhecimentos() const { return *m_conhecimentos; }
 
@@ -101,6 +104,9 @@ public:
     bool Consultar(const QString& chave = {}, bool extrairEventos = false);
     // "ERRO: Nenhum CT-e Informado!" on an empty list.
     bool Cancelamento(const QString& justificativa, int lote = 0);
+    // Completes the event list (sequence 0 becomes 1; key, CNPJ and, for a
+    // cancellation, the protocol from the loaded document when the event
+    // lacks them) and sends it; an unsuccessful send raises its message.
     bool EnviarEvento(int idLote);
     bool Inutilizar(const QString& cnpj, const QString& justificativa, int ano, int serie, int numeroInicial,
                     int numeroFinal);
@@ -134,6 +140,7 @@ protected:
 private:
     std::unique_ptr<TConhecimentos> m_conhecimentos;
     std::unique_ptr<TWebServices> m_webServices;
+    std::unique_ptr<TEventoCTe> m_eventoCTe;
     QPointer<DactePrinterBase> m_dacte;
     TStatusCTe m_status = stCTeIdle;
 };

@@ -1,10 +1,13 @@
 #include "ctewebservices.h"
 
 #include "engineerror.h"
+#include "func.h"
 #include "leitorxml.h"
 #include "noxml.h"
+#include "validacaoschema.h"
 #include "xmlseguro.h"
 
+#include <QDir>
 #include <QFile>
 #include <QThread>
 
@@ -179,6 +182,7 @@ TWebServices::TWebServices(TCTeEngine& engine)
     , m_status(std::make_unique<TCTeStatusServico>(engine))
     , m_enviar(std::make_unique<TCTeRecepcao>(engine))
     , m_retorno(std::make_unique<TCTeRetRecepcao>(engine))
+    , m_envEvento(std::make_unique<TCTeEnvEvento>(engine))
 {
 }
 
@@ -538,4 +542,178 @@ bool TWebServices::Envia(const QString& lote)
         return false;
     }
     return true;
+}
+
+// ---------------------------------------------------------------- events
+
+namespace {
+
+// Folder level of an event kind: its name without the two-letter prefix.
+QString nomeDoTipo(TTipoEvento tipo)
+{
+    switch (tipo) {
+    case teCCe: return QStringLiteral("CCe");
+    case teCancelamento: return QStringLiteral("Cancelamento");
+    case teEPEC: return QStringLiteral("EPEC");
+    case teMultiModal: return QStringLiteral("MultiModal");
+    case tePrestDesacordo: return QStringLiteral("PrestDesacordo");
+    case teGTV: return QStringLiteral("GTV");
+    case teComprEntrega: return QStringLiteral("ComprEntrega");
+    case teCancComprEntrega: return QStringLiteral("CancComprEntrega");
+    case teCancPrestDesacordo: return QStringLiteral("CancPrestDesacordo");
+    case teInsucessoEntregaCTe: return QStringLiteral("InsucessoEntregaCTe");
+    case teCancInsucessoEntregaCTe: return QStringLiteral("CancInsucessoEntregaCTe");
+    }
+    return {};
+}
+
+// Events sent to the state's authorizer; the others go to the national one.
+bool eventoDoEstado(TTipoEvento tipo)
+{
+    return tipo != teEPEC && tipo != teGTV;
+}
+
+} // namespace
+
+TCTeEnvEvento::TCTeEnvEvento(TCTeEngine& engine)
+    : TCTeWebService(engine, QStringLiteral("TCTeEnvEvento"), LayCTeEvento, stCTeEvento)
+{
+    ArqEnv = QStringLiteral("ped-eve");
+    ArqResp = QStringLiteral("eve");
+}
+
+void TCTeEnvEvento::Clear()
+{
+    TCTeWebService::Clear();
+    cStat = 0;
+    xMotivo.clear();
+    TpAmb = 0;
+    EventoRetorno = TRetEventoCTe();
+}
+
+void TCTeEnvEvento::DefinirURL()
+{
+    const auto& conf = CTe().Configuracoes();
+    const TEventoCTe& eventos = CTe().EventoCTe();
+    if (eventos.Evento.isEmpty())
+        throw EngineError(QStringLiteral("ERRO: Nenhum Evento adicionado ao Lote"));
+    const TInfEvento& primeiro = eventos.Evento.Items(0).InfEvento;
+    const QString chave = Func::SomenteDigitos(primeiro.chCTe);
+    FPLayout = eventoDoEstado(primeiro.tpEvento) ? LayCTeEvento : LayCTeEventoAN;
+    const QString prefixo = chave.mid(20, 2) == QLatin1String("67") ? QStringLiteral("CTeOS") : QStringLiteral("CTe");
+    const QString autorizador = FPLayout == LayCTeEventoAN
+        ? QStringLiteral("AN")
+        : CTeServicos::Autorizador(conf.Geral().FormaEmissao() == teDPEC ? teNormal : conf.Geral().FormaEmissao(),
+                                   DFe::CodigoParaUF(chave.left(2).toInt()), chave.left(2).toInt());
+    DefinirURLPara(prefixo, autorizador, primeiro.tpAmb, CTeServicos::NomeServico(FPLayout),
+                   CTeServicos::NomeSchema(FPLayout), CTeConversao::VersaoParaDouble(conf.Geral().VersaoDF()));
+}
+
+void TCTeEnvEvento::DefinirServicoEAction()
+{
+    DefinirServico(QStringLiteral("CteRecepcaoEvento"), QStringLiteral("/cteRecepcaoEvento"));
+}
+
+void TCTeEnvEvento::DefinirDadosMsg()
+{
+    TEventoCTe& eventos = CTe().EventoCTe();
+    const auto& conf = CTe().Configuracoes();
+    // A fresh request with the service's lot and data version.
+    TEventoCTe pedido;
+    pedido.idLote = idLote;
+    pedido.Versao = VersaoServico.toDouble();
+    for (const TItemEvento& item : eventos.Evento) {
+        TItemEvento& copia = pedido.Evento.New();
+        copia.InfEvento = item.InfEvento;
+        copia.InfEvento.tpAmb = conf.WebServices().Ambiente();
+        copia.InfEvento.versaoEvento = pedido.Versao;
+    }
+    pedido.SetOpcoes(OpcoesXmlCTe{});
+    pedido.GerarXML();
+
+    QString assinado;
+    try {
+        assinado = CTe().SSL().Assinar(TDFeEngine::ComDeclaracaoUtf8(pedido.Xml()), QStringLiteral("eventoCTe"),
+                                       QStringLiteral("infEvento"));
+    } catch (const EngineError& e) {
+        throw EngineError(QStringLiteral("Falha ao assinar o Envio de Evento ") + e.mensagem());
+    }
+    QString erro;
+    if (!ValidacaoSchema::ValidarPorRaiz(assinado, conf.Arquivos().PathSchemas(), erro))
+        throw EngineError(QStringLiteral("Falha na validação dos dados do Evento: ") + erro);
+
+    // The computed Ids go back to the component's list.
+    for (int i = 0; i < eventos.Evento.Count() && i < pedido.Evento.Count(); ++i)
+        eventos.Evento.Items(i).InfEvento.Id = pedido.Evento.Items(i).InfEvento.Id;
+    DadosMsg = TDFeEngine::SemDeclaracao(assinado);
+}
+
+void TCTeEnvEvento::DefinirEnvelopeSoap()
+{
+    EnvelopeSoap = EnvelopeEvento(CTe().Configuracoes().WebServices().UFCodigo());
+}
+
+bool TCTeEnvEvento::TratarResposta()
+{
+    RetWS = decodificarEntidades(SeparaDados(RetornoWS, QStringLiteral("cteRecepcaoEventoResult")));
+    QString erro;
+    if (!RetWS.trimmed().isEmpty() && !EventoRetorno.LerXml(RetWS.trimmed(), erro))
+        throw std::runtime_error(erro.toStdString());
+    cStat = EventoRetorno.cStat;
+    xMotivo = EventoRetorno.xMotivo;
+    Msg = xMotivo;
+    TpAmb = EventoRetorno.tpAmb == taProducao ? 1 : 2;
+    CTe().EventoCTe().idLote = idLote;
+    const bool aceito = [](int c) { return c == 134 || c == 135 || c == 136; }(cStat);
+    if (!aceito)
+        return false;
+
+    const auto& conf = CTe().Configuracoes();
+    const QString versao = VersaoServico;
+    for (TItemEvento& evento : CTe().EventoCTe().Evento) {
+        const QString chave = Func::SomenteDigitos(evento.InfEvento.chCTe);
+        for (TRetInfEvento& item : EventoRetorno.retEvento) {
+            if (item.chCTe != chave)
+                continue;
+            const QString nomeArquivo = evento.RetInfEvento.NomeArquivo;
+            evento.RetInfEvento = item;
+            evento.RetInfEvento.NomeArquivo = nomeArquivo;
+            if (item.cStat < 134 || item.cStat > 136)
+                break;
+            // The processed event: the request as signed and the answer.
+            const QString infPedido = recortar(DadosMsg, QStringLiteral("infEvento"));
+            const QString assinatura = recortar(DadosMsg, QStringLiteral("Signature"));
+            const QString infResposta = recortar(RetWS, QStringLiteral("infEvento"));
+            const QString processado =
+                QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoCTe versao=\"%1\" xmlns=\"%2\">"
+                               "<eventoCTe versao=\"%1\">%3%4</eventoCTe><retEventoCTe versao=\"%1\">%5"
+                               "</retEventoCTe></procEventoCTe>")
+                    .arg(versao, NamespaceCTe, infPedido, assinatura, infResposta);
+            item.XML = evento.RetInfEvento.XML = processado;
+            if (conf.Arquivos().SalvarEvento()) {
+                const Conhecimento* documento = porChave(CTe().Conhecimentos(), chave);
+                const QString pasta = CTe().Configuracoes().Arquivos().GetPathEvento(
+                    nomeDoTipo(evento.InfEvento.tpEvento), evento.InfEvento.CNPJ,
+                    documento ? documento->CTe().emit_.IE : QString(), evento.InfEvento.dhEvento.date());
+                const QString nome = QDir(pasta).filePath(Func::SomenteDigitos(evento.InfEvento.Id)
+                                                          + QStringLiteral("-procEventoCTe.xml"));
+                if (CTe().Gravar(nome, processado))
+                    item.NomeArquivo = evento.RetInfEvento.NomeArquivo = nome;
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+QString TCTeEnvEvento::GerarMsgLog() const
+{
+    QString texto = FormatarResumo(QStringLiteral("Versão Layout: %s \r\nAmbiente: %s \r\nVersão Aplicativo: %s \r\n"
+                                                  "Status Código: %s \r\nStatus Descrição: %s \r\n"),
+                                   {EventoRetorno.versao, TpAmb ? QString::number(TpAmb) : QString(),
+                                    EventoRetorno.verAplic, QString::number(cStat), xMotivo});
+    if (!EventoRetorno.retEvento.isEmpty())
+        texto += FormatarResumo(QStringLiteral("Recebimento: %s \r\n"),
+                                {textoIso(EventoRetorno.retEvento.Items(0).dhRegEvento)});
+    return texto;
 }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QStringList>
 #include "cteengine.h"
+#include "retornoseventos.h"
 
 #include <memory>
 
@@ -159,6 +160,31 @@ private:
     QStringList m_chavesAnteriores;
 };
 
+// Reception of the engine's event (one per request): the request is built,
+// signed and validated here; accepted events are filed as procEventoCTe.
+class TCTeEnvEvento : public TCTeWebService
+{
+public:
+    explicit TCTeEnvEvento(TCTeEngine& engine);
+
+    void Clear() override;
+
+    int idLote = 0;   // input, survives Clear
+    int cStat = 0;
+    QString xMotivo;
+    int TpAmb = 0;
+    TRetEventoCTe EventoRetorno;
+
+protected:
+    void DefinirURL() override;
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    void DefinirEnvelopeSoap() override;
+    bool TratarResposta() override;
+    QString GerarMsgLog() const override;
+    QString GerarPrefixoArquivo() const override { return QString::number(idLote); }
+};
+
 // The services of the CT-e engine (the ones built so far).
 class TWebServices
 {
@@ -169,6 +195,7 @@ public:
     TCTeStatusServico& StatusServico() { return *m_status; }
     TCTeRecepcao& Enviar() { return *m_enviar; }
     TCTeRetRecepcao& Retorno() { return *m_retorno; }
+    TCTeEnvEvento& EnvEvento() { return *m_envEvento; }
 
     // Sends the lot and, when a receipt came back, queries it; raises the
     // service's Msg when one of them fails.
@@ -179,6 +206,7 @@ private:
     std::unique_ptr<TCTeStatusServico> m_status;
     std::unique_ptr<TCTeRecepcao> m_enviar;
     std::unique_ptr<TCTeRetRecepcao> m_retorno;
+    std::unique_ptr<TCTeEnvEvento> m_envEvento;
 };
 
 namespace CTeServicos {

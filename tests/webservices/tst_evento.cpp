@@ -1,0 +1,165 @@
+// Sending an event of a loaded CT-e with the authority's answer played
+// through OnTransmit: the request completed from the document, signed and
+// validated, the event envelope, the answer read back and the processed
+// event filed.
+
+#include "bancoteste.h"
+#include "certificadosteste.h"
+#include "ctefixtures.h"
+
+#include "cteengine.h"
+#include "ctewebservices.h"
+#include "engineerror.h"
+#include "func.h"
+#include "eventocte.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TstEvento : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    CertificadosTeste m_c;
+    QString m_tabela;
+
+    void preparar(TCTeEngine& motor)
+    {
+        auto& conf = motor.Configuracoes();
+        conf.Geral().setSSLLib(libWinCrypt);
+        conf.Geral().setVersaoDF(ve300);
+        conf.Geral().setSalvar(false);
+        conf.Arquivos().setIniServicos(m_tabela);
+        conf.Arquivos().setPathSchemas(QStringLiteral(OBRANTEL_SCHEMAS_DIR "/SchemasCTe"));
+        conf.Arquivos().setPathSalvar(m_dir.filePath(QStringLiteral("docs")));
+        conf.Arquivos().setSalvar(false);
+        conf.Arquivos().setSalvarEvento(true);
+        conf.WebServices().setUF(QStringLiteral("SP"));
+        conf.Certificados().setArquivoPFX(m_c.a1);
+        conf.Certificados().setSenha(m_c.senha);
+        // The authorised document the event is about.
+        Conhecimento& item = motor.Conhecimentos().Add();
+        item.CTe() = CTeFixtures::CTeCompleto(ve300);
+        item.Assinar();
+        item.CTe().procCTe.nProt = QStringLiteral("135240000012345");
+        item.CTe().procCTe.cStat = 100;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_c = GerarCertificadosTeste(m_dir.path());
+        QVERIFY2(m_c.erro.isEmpty(), qPrintable(m_c.erro));
+        m_tabela = m_dir.filePath(QStringLiteral("CTeServicos.ini"));
+        QFile f(m_tabela);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[CTe_SP_H]\nRecepcaoEvento_3.00=https://sp.exemplo/evento\nURL-QRCode=https://sp.exemplo/qrcode\n");
+    }
+
+    void cancelamentoAceito()
+    {
+        TCTeEngine motor;
+        preparar(motor);
+        const QString chave = motor.Conhecimentos().Items(0).NumID();
+        TInfEvento& evento = motor.EventoCTe().Evento.New().InfEvento;
+        evento.tpEvento = teCancelamento;
+        evento.dhEvento = QDateTime::currentDateTime();
+        evento.detEvento.xJust = QStringLiteral("Emitido com dados errados do tomador");
+
+        QString envelope;
+        motor.OnTransmit = [&](const QString& e, const QString& url, const QString& acao, const QString&, QString& r,
+                               int& http, int& interno) {
+            envelope = e;
+            QCOMPARE(url, QStringLiteral("https://sp.exemplo/evento"));
+            QCOMPARE(acao,
+                     QStringLiteral("http://www.portalfiscal.inf.br/cte/wsdl/CteRecepcaoEvento/cteRecepcaoEvento"));
+            http = 200;
+            interno = 0;
+            r = QStringLiteral(
+                    "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
+                    "<cteRecepcaoEventoResult xmlns=\"http://www.portalfiscal.inf.br/cte/wsdl/CteRecepcaoEvento\">"
+                    "<retEventoCTe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><infEvento>"
+                    "<tpAmb>2</tpAmb><verAplic>SP-1</verAplic><cOrgao>35</cOrgao><cStat>135</cStat>"
+                    "<xMotivo>Evento registrado e vinculado ao CT-e</xMotivo><chCTe>%1</chCTe>"
+                    "<tpEvento>110111</tpEvento><xEvento>Cancelamento</xEvento><nSeqEvento>1</nSeqEvento>"
+                    "<dhRegEvento>2026-12-14T10:00:00-03:00</dhRegEvento><nProt>135240000099999</nProt>"
+                    "</infEvento></retEventoCTe></cteRecepcaoEventoResult></soap:Body></soap:Envelope>")
+                    .arg(chave);
+        };
+        QVERIFY(motor.EnviarEvento(1));
+
+        // Completed from the document, sequence 1, Id copied back.
+        QCOMPARE(evento.chCTe, chave);
+        QCOMPARE(evento.detEvento.nProt, QStringLiteral("135240000012345"));
+        QCOMPARE(evento.nSeqEvento, 1);
+        QCOMPARE(evento.Id, QStringLiteral("ID110111") + chave + QStringLiteral("01"));
+        // The event envelope: declaration, no header, the signed request.
+        QVERIFY(envelope.startsWith(QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?><soap12:Envelope")));
+        QVERIFY(!envelope.contains(QLatin1String("Header")));
+        QVERIFY(envelope.contains(QLatin1String("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">")));
+
+        auto& servico = motor.WebServices().EnvEvento();
+        QCOMPARE(servico.cStat, 135);
+        const TRetInfEvento& resposta = motor.EventoCTe().Evento.Items(0).RetInfEvento;
+        QCOMPARE(resposta.nProt, QStringLiteral("135240000099999"));
+        QCOMPARE(resposta.cStat, 135);
+        // The processed event is valid and filed under the event's Id.
+        QVERIFY(resposta.NomeArquivo.endsWith(Func::SomenteDigitos(evento.Id) + QStringLiteral("-procEventoCTe.xml")));
+        QCOMPARE(lerArquivo(resposta.NomeArquivo), resposta.XML);
+        QVERIFY(resposta.XML.contains(QLatin1String("<procEventoCTe versao=\"3.00\"")));
+    }
+
+    void eventoRecusado()
+    {
+        TCTeEngine motor;
+        preparar(motor);
+        TInfEvento& evento = motor.EventoCTe().Evento.New().InfEvento;
+        evento.tpEvento = teCancelamento;
+        evento.dhEvento = QDateTime::currentDateTime();
+        evento.detEvento.xJust = QStringLiteral("Emitido com dados errados do tomador");
+        motor.OnTransmit = [](const QString&, const QString&, const QString&, const QString&, QString& r, int& http,
+                              int& interno) {
+            http = 200;
+            interno = 0;
+            r = QStringLiteral("<r><cteRecepcaoEventoResult><retEventoCTe versao=\"3.00\" "
+                               "xmlns=\"http://www.portalfiscal.inf.br/cte\"><infEvento><tpAmb>2</tpAmb>"
+                               "<verAplic>SP-1</verAplic><cOrgao>35</cOrgao><cStat>220</cStat>"
+                               "<xMotivo>Rejeicao: CT-e autorizado ha mais de 7 dias</xMotivo></infEvento>"
+                               "</retEventoCTe></cteRecepcaoEventoResult></r>");
+        };
+        try {
+            motor.EnviarEvento(1);
+            QFAIL("aceitou um evento recusado");
+        } catch (const EngineError& e) {
+            QCOMPARE(e.mensagem(), QStringLiteral("Rejeicao: CT-e autorizado ha mais de 7 dias"));
+        }
+        QCOMPARE(motor.WebServices().EnvEvento().cStat, 220);
+    }
+
+    void justificativaCurtaNaoSai()
+    {
+        TCTeEngine motor;
+        preparar(motor);
+        TInfEvento& evento = motor.EventoCTe().Evento.New().InfEvento;
+        evento.tpEvento = teCancelamento;
+        evento.dhEvento = QDateTime::currentDateTime();
+        evento.detEvento.xJust = QStringLiteral("curta");
+        bool transmitiu = false;
+        motor.OnTransmit = [&](const QString&, const QString&, const QString&, const QString&, QString&, int&, int&) {
+            transmitiu = true;
+        };
+        try {
+            motor.EnviarEvento(1);
+            QFAIL("enviou um evento inválido");
+        } catch (const EngineError& e) {
+            QVERIFY2(e.mensagem().startsWith(QStringLiteral("Falha na validação dos dados do Evento: ")),
+                     qPrintable(e.mensagem()));
+        }
+        QVERIFY(!transmitiu);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstEvento)
+#include "tst_evento.moc"
