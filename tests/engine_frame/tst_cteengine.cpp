@@ -416,8 +416,8 @@ void TstCTeEngine::consultarECancelarSemDocumentos()
     QCOMPARE(mensagemDe([&] { motor.Consultar(); }), QStringLiteral("ERRO: Nenhum CT-e ou Chave Informada!"));
     QCOMPARE(mensagemDe([&] { motor.Cancelamento(QStringLiteral("Erro de digitação no valor")); }),
              QStringLiteral("ERRO: Nenhum CT-e Informado!"));
-    QVERIFY(mensagemDe([&] { motor.Consultar(QStringLiteral("35240511222333000181570010000012341000000056")); })
-                .contains(QStringLiteral("ainda não disponível")));
+    QCOMPARE(mensagemDe([&] { motor.Consultar(QStringLiteral("3524-0511")); }),
+             QStringLiteral("Chave \"3524-0511\" inválida."));
     // A handler that takes the error gets false instead of an exception.
     motor.OnGerarLog = [](const QString&, bool& tratado) { tratado = true; };
     QVERIFY(!motor.Cancelamento(QString()));

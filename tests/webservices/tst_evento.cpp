@@ -55,7 +55,8 @@ private slots:
         m_tabela = m_dir.filePath(QStringLiteral("CTeServicos.ini"));
         QFile f(m_tabela);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[CTe_SP_H]\nRecepcaoEvento_3.00=https://sp.exemplo/evento\nURL-QRCode=https://sp.exemplo/qrcode\n");
+        f.write("[CTe_SP_H]\nRecepcaoEvento_3.00=https://sp.exemplo/evento\nURL-QRCode=https://sp.exemplo/qrcode\n"
+                "CTeConsultaProtocolo_3.00=https://sp.exemplo/consulta\n");
     }
 
     void cancelamentoAceito()
@@ -136,6 +137,53 @@ private slots:
             QCOMPARE(e.mensagem(), QStringLiteral("Rejeicao: CT-e autorizado ha mais de 7 dias"));
         }
         QCOMPARE(motor.WebServices().EnvEvento().cStat, 220);
+    }
+
+    void situacaoDeDocumentoCancelado()
+    {
+        TCTeEngine motor;
+        preparar(motor);
+        Conhecimento& item = motor.Conhecimentos().Items(0);
+        const QString chave = item.NumID();
+        // The authority writes the digest in its own letter case.
+        const QString digest = item.CTe().signature.DigestValue.toLower();
+        QString envelope;
+        motor.OnTransmit = [&](const QString& e, const QString&, const QString&, const QString&, QString& r, int& http,
+                               int& interno) {
+            envelope = e;
+            http = 200;
+            interno = 0;
+            r = QStringLiteral(
+                    "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body>"
+                    "<cteConsultaCTResult><retConsSitCTe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\">"
+                    "<tpAmb>2</tpAmb><verAplic>SP-1</verAplic><cStat>101</cStat><xMotivo>Cancelamento de CT-e "
+                    "homologado</xMotivo><cUF>35</cUF><protCTe versao=\"3.00\"><infProt><tpAmb>2</tpAmb>"
+                    "<verAplic>SP-1</verAplic><chCTe>%1</chCTe><dhRecbto>2026-12-14T10:00:00-03:00</dhRecbto>"
+                    "<nProt>135240000012345</nProt><digVal>%2</digVal><cStat>100</cStat><xMotivo>Autorizado o uso do "
+                    "CT-e</xMotivo></infProt></protCTe><procEventoCTe versao=\"3.00\"><eventoCTe versao=\"3.00\">"
+                    "<infEvento Id=\"ID110111%101\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ>"
+                    "<chCTe>%1</chCTe><dhEvento>2026-12-14T11:00:00-03:00</dhEvento><tpEvento>110111</tpEvento>"
+                    "<nSeqEvento>1</nSeqEvento><detEvento versaoEvento=\"3.00\"><evCancCTe><descEvento>Cancelamento"
+                    "</descEvento><nProt>135240000012345</nProt><xJust>Emitido com dados errados</xJust></evCancCTe>"
+                    "</detEvento></infEvento></eventoCTe><retEventoCTe versao=\"3.00\"><infEvento><tpAmb>2</tpAmb>"
+                    "<verAplic>SP-1</verAplic><cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>Evento registrado e "
+                    "vinculado ao CT-e</xMotivo><chCTe>%1</chCTe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+                    "<dhRegEvento>2026-12-14T11:00:05-03:00</dhRegEvento><nProt>135240000099999</nProt></infEvento>"
+                    "</retEventoCTe></procEventoCTe></retConsSitCTe></cteConsultaCTResult></soap:Body></soap:Envelope>")
+                    .arg(chave, digest);
+        };
+        QVERIFY(motor.Consultar());
+        auto& consulta = motor.WebServices().Consulta();
+        QVERIFY(envelope.contains(QStringLiteral("<consSitCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" "
+                                                 "versao=\"3.00\"><tpAmb>2</tpAmb><xServ>CONSULTAR</xServ><chCTe>")
+                                  + chave));
+        QCOMPARE(consulta.cStat, 101);
+        // The cancellation's protocol and time, the document keeps its authorisation.
+        QCOMPARE(consulta.Protocolo, QStringLiteral("135240000099999"));
+        QCOMPARE(consulta.DhRecbto, QDateTime::fromString(QStringLiteral("2026-12-14T11:00:05-03:00"), Qt::ISODate));
+        QCOMPARE(item.CTe().procCTe.cStat, 100);
+        QVERIFY(item.XMLOriginal().contains(QLatin1String("<cteProc versao=\"3.00\"")));
+        QVERIFY(consulta.RetCTeDFe.startsWith(QLatin1String("<CTeDFe><procCTe versao=\"3.00\"><CTe xmlns=")));
     }
 
     void justificativaCurtaNaoSai()

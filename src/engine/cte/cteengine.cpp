@@ -150,13 +150,25 @@ bool TCTeEngine::Enviar(int lote, bool imprimir, bool sincrono)
 
 bool TCTeEngine::Consultar(const QString& chave, bool extrairEventos)
 {
+    // Filing the events of the answer on their own is not built: the
+    // program never asks for it.
     Q_UNUSED(extrairEventos);
     if (chave.trimmed().isEmpty() && m_conhecimentos->isEmpty()) {
         GerarException(QStringLiteral("ERRO: Nenhum CT-e ou Chave Informada!"));
         return false;
     }
-    OperacaoNaoDisponivel(QStringLiteral("Consultar"));
-    return false;
+    TCTeConsulta& consulta = m_webServices->Consulta();
+    if (!chave.trimmed().isEmpty()) {
+        m_conhecimentos->Clear();
+        consulta.setCTeChave(chave);
+        consulta.Executar();
+        return true;
+    }
+    for (int i = 0; i < m_conhecimentos->Count(); ++i) {
+        consulta.setCTeChave(m_conhecimentos->Items(i).NumID());
+        consulta.Executar();
+    }
+    return true;
 }
 
 bool TCTeEngine::Cancelamento(const QString& justificativa, int lote)

@@ -1,6 +1,7 @@
 #include "ctewebservices.h"
 
 #include "engineerror.h"
+#include "chave.h"
 #include "func.h"
 #include "leitorxml.h"
 #include "noxml.h"
@@ -183,6 +184,7 @@ TWebServices::TWebServices(TCTeEngine& engine)
     , m_enviar(std::make_unique<TCTeRecepcao>(engine))
     , m_retorno(std::make_unique<TCTeRetRecepcao>(engine))
     , m_envEvento(std::make_unique<TCTeEnvEvento>(engine))
+    , m_consulta(std::make_unique<TCTeConsulta>(engine))
 {
 }
 
@@ -716,4 +718,170 @@ QString TCTeEnvEvento::GerarMsgLog() const
         texto += FormatarResumo(QStringLiteral("Recebimento: %s \r\n"),
                                 {textoIso(EventoRetorno.retEvento.Items(0).dhRegEvento)});
     return texto;
+}
+
+// ---------------------------------------------------------------- situation
+
+TCTeConsulta::TCTeConsulta(TCTeEngine& engine)
+    : TCTeWebService(engine, QStringLiteral("TCTeConsulta"), LayCTeConsulta, stCTeConsulta)
+{
+    ArqEnv = QStringLiteral("ped-sit");
+    ArqResp = QStringLiteral("sit");
+}
+
+void TCTeConsulta::Clear()
+{
+    TCTeWebService::Clear();
+    versao.clear();
+    TpAmb = 0;
+    verAplic.clear();
+    cStat = 0;
+    XMotivo.clear();
+    cUF = 0;
+    DhRecbto = {};
+    Protocolo.clear();
+    Retorno = TRetConsSitCTe();
+    RetCTeDFe.clear();
+}
+
+void TCTeConsulta::setCTeChave(const QString& chave)
+{
+    const QString digitos = Func::SomenteDigitos(chave);
+    if (!ChaveAcesso::Valida(digitos))
+        throw EngineError(QStringLiteral("Chave \"%1\" inválida.").arg(chave));
+    m_chave = digitos;
+}
+
+void TCTeConsulta::DefinirURL()
+{
+    const auto& conf = CTe().Configuracoes();
+    auto& lista = CTe().Conhecimentos();
+    const int uf = m_chave.left(2).toInt();
+    const QString prefixo = m_chave.mid(20, 2) == QLatin1String("67") ? QStringLiteral("CTeOS") : QStringLiteral("CTe");
+    const TTipoEmissao forma = conf.Geral().FormaEmissao();
+    const QString autorizador = forma == teSVCRS   ? QStringLiteral("SVC-RS")
+                                : forma == teSVCSP ? QStringLiteral("SVC-SP")
+                                                   : DFe::CodigoParaUF(uf);
+    const TTipoAmbiente ambiente = lista.isEmpty() ? conf.WebServices().Ambiente() : lista.Items(0).CTe().ide.tpAmb;
+    DefinirURLPara(prefixo, autorizador, ambiente, CTeServicos::NomeServico(FPLayout),
+                   CTeServicos::NomeSchema(FPLayout), CTeConversao::VersaoParaDouble(conf.Geral().VersaoDF()));
+}
+
+void TCTeConsulta::DefinirServicoEAction()
+{
+    DefinirServico(QStringLiteral("CteConsulta"), QStringLiteral("/cteConsultaCT"));
+}
+
+QString TCTeConsulta::GerarUFSoap() const
+{
+    return QStringLiteral("<cUF>") + m_chave.left(2) + QStringLiteral("</cUF>");
+}
+
+void TCTeConsulta::DefinirDadosMsg()
+{
+    auto& lista = CTe().Conhecimentos();
+    const TTipoAmbiente ambiente =
+        lista.isEmpty() ? CTe().Configuracoes().WebServices().Ambiente() : lista.Items(0).CTe().ide.tpAmb;
+    DadosMsg = QStringLiteral("<consSitCTe xmlns=\"%1\" versao=\"%2\"><tpAmb>%3</tpAmb><xServ>CONSULTAR</xServ>"
+                              "<chCTe>%4</chCTe></consSitCTe>")
+                   .arg(NamespaceCTe, VersaoServico, QString::number(DFe::AmbienteParaCodigo(ambiente)), m_chave);
+}
+
+bool TCTeConsulta::TratarResposta()
+{
+    RetWS = decodificarEntidades(SeparaDados(RetornoWS, QStringLiteral("cteConsultaCTResult")));
+    QString erro;
+    if (!RetWS.trimmed().isEmpty() && !Retorno.LerXml(RetWS.trimmed(), erro))
+        throw std::runtime_error(erro.toStdString());
+    versao = Retorno.versao;
+    TpAmb = DFe::AmbienteParaCodigo(Retorno.tpAmb);
+    verAplic = Retorno.verAplic;
+    cStat = Retorno.cStat;
+    XMotivo = Retorno.xMotivo;
+    cUF = Retorno.cUF;
+    Msg = XMotivo;
+    DhRecbto = Retorno.protCTe.dhRecbto;
+
+    // Cancelled the old way, or by a cancellation event.
+    bool cancelado = false;
+    if (Retorno.retCancCTe.cStat > 0) {
+        cancelado = true;
+        Protocolo = Retorno.retCancCTe.nProt;
+        DhRecbto = Retorno.retCancCTe.dhRecbto;
+    }
+    for (const TProcEventoCTe& evento : Retorno.procEventoCTe) {
+        if (evento.evento.InfEvento.tpEvento != teCancelamento || evento.retEventoCTe.retEvento.isEmpty())
+            continue;
+        const TRetInfEvento& resposta = evento.retEventoCTe.retEvento.Items(0);
+        cancelado = true;
+        Protocolo = resposta.nProt;
+        DhRecbto = resposta.dhRegEvento;
+        Msg = resposta.xMotivo;
+    }
+    if (!cancelado && !Retorno.protCTe.nProt.isEmpty()) {
+        Protocolo = Retorno.protCTe.nProt;
+        DhRecbto = Retorno.protCTe.dhRecbto;
+        Msg = Retorno.protCTe.xMotivo;
+    }
+    if (m_chave.isEmpty())
+        m_chave = Retorno.protCTe.chCTe;
+
+    const bool sucesso = TCTeEngine::cStatConfirmado(cStat) || TCTeEngine::cStatCancelado(cStat);
+    if (!sucesso)
+        return false;
+
+    Conhecimento* item = porChave(CTe().Conhecimentos(), m_chave);
+    if (!item)
+        return true;
+    const QString digVal = Retorno.protCTe.digVal;
+    if (CTe().Configuracoes().Geral().ValidarDigest() && !digVal.isEmpty()
+        && digVal.compare(item->CTe().signature.DigestValue, Qt::CaseInsensitive) != 0)
+        throw EngineError(QStringLiteral("DigestValue do documento %1 não confere.").arg(m_chave));
+    item->CTe().procCTe.cStat = Retorno.protCTe.cStat;
+    const QString protocoloXml = recortar(RetWS, QStringLiteral("protCTe"));
+    const bool reescrever = (!protocoloXml.isEmpty() && !TCTeEngine::cStatCancelado(Retorno.protCTe.cStat))
+        || (cUF == 51 && cStat == 101);
+    if (!reescrever)
+        return true;
+    TProcCTe& proc = item->CTe().procCTe;
+    proc.tpAmb = Retorno.protCTe.tpAmb;
+    proc.verAplic = Retorno.protCTe.verAplic;
+    proc.chCTe = m_chave;
+    proc.dhRecbto = DhRecbto;
+    proc.nProt = Protocolo;
+    proc.digVal = Retorno.protCTe.digVal;
+    proc.cStat = Retorno.protCTe.cStat;
+    proc.xMotivo = Retorno.protCTe.xMotivo;
+    item->setXMLOriginal(CTeServicos::ProcessadoXml(TDFeEngine::SemDeclaracao(item->XMLOriginal()), protocoloXml,
+                                                    versao.isEmpty() ? VersaoServico : versao, item->CTe().ide.mod));
+    if (!Retorno.procEventoCTe.isEmpty()) {
+        const QString procCTe = SeparaDados(item->XMLOriginal(), QStringLiteral("cteProc"));
+        const qsizetype inicio = RetWS.indexOf(QLatin1String("<procEventoCTe"));
+        const qsizetype fim = RetWS.indexOf(QLatin1String("</retConsSitCTe"));
+        RetCTeDFe = QStringLiteral("<CTeDFe><procCTe versao=\"%1\">%2</procCTe><procEventoCTe versao=\"%1\">%3"
+                                   "</procEventoCTe></CTeDFe>")
+                        .arg(versao, procCTe, inicio >= 0 && fim > inicio ? RetWS.mid(inicio, fim - inicio) : QString());
+    }
+    const auto& arquivos = CTe().Configuracoes().Arquivos();
+    if (arquivos.Salvar() && (!arquivos.SalvarApenasCTeProcessados() || item->Processado())) {
+        if (!RetCTeDFe.isEmpty()) {
+            const QString pasta = CTe().Configuracoes().Arquivos().GetPathCTe(
+                item->CTe().emit_.CNPJ, item->CTe().emit_.IE, item->CTe().ide.mod,
+                arquivos.EmissaoPathCTe() ? item->CTe().ide.dhEmi.date() : QDate::currentDate());
+            CTe().Gravar(QDir(pasta).filePath(m_chave + QStringLiteral("-CTeDFe.xml")), RetCTeDFe);
+        }
+        arquivar(CTe(), *item);
+    }
+    return true;
+}
+
+QString TCTeConsulta::GerarMsgLog() const
+{
+    return FormatarResumo(QStringLiteral("Versão Layout: %s \r\nIdentificador: %s \r\nAmbiente: %s \r\n"
+                                         "Versão Aplicativo: %s \r\nStatus Código: %s \r\nStatus Descrição: %s \r\n"
+                                         "UF: %s \r\nChave Acesso: %s \r\nRecebimento: %s \r\nProtocolo: %s \r\n"
+                                         "Digest Value: %s \r\n"),
+                          {versao, m_chave, TpAmb ? QString::number(TpAmb) : QString(), verAplic,
+                           QString::number(cStat), XMotivo, DFe::CodigoParaUF(cUF), m_chave, textoIso(DhRecbto),
+                           Protocolo, Retorno.protCTe.digVal});
 }

@@ -160,6 +160,44 @@ private:
     QStringList m_chavesAnteriores;
 };
 
+// Situation query of one key: authorised, cancelled (old-style or by event),
+// with the document's events; a listed document with the key takes the
+// protocol and is filed again.
+class TCTeConsulta : public TCTeWebService
+{
+public:
+    explicit TCTeConsulta(TCTeEngine& engine);
+
+    void Clear() override;
+
+    // Keeps the key's digits; an invalid key raises "Chave "<key>" inválida.".
+    void setCTeChave(const QString& chave);
+    const QString& CTeChave() const { return m_chave; }
+
+    QString versao;
+    int TpAmb = 0;
+    QString verAplic;
+    int cStat = 0;
+    QString XMotivo;
+    int cUF = 0;
+    QDateTime DhRecbto;
+    QString Protocolo;
+    TRetConsSitCTe Retorno;
+    QString RetCTeDFe;
+
+protected:
+    void DefinirURL() override;
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    QString GerarUFSoap() const override;
+    bool TratarResposta() override;
+    QString GerarMsgLog() const override;
+    QString GerarPrefixoArquivo() const override { return m_chave; }
+
+private:
+    QString m_chave; // input, survives Clear
+};
+
 // Reception of the engine's event (one per request): the request is built,
 // signed and validated here; accepted events are filed as procEventoCTe.
 class TCTeEnvEvento : public TCTeWebService
@@ -196,6 +234,7 @@ public:
     TCTeRecepcao& Enviar() { return *m_enviar; }
     TCTeRetRecepcao& Retorno() { return *m_retorno; }
     TCTeEnvEvento& EnvEvento() { return *m_envEvento; }
+    TCTeConsulta& Consulta() { return *m_consulta; }
 
     // Sends the lot and, when a receipt came back, queries it; raises the
     // service's Msg when one of them fails.
@@ -207,6 +246,7 @@ private:
     std::unique_ptr<TCTeRecepcao> m_enviar;
     std::unique_ptr<TCTeRetRecepcao> m_retorno;
     std::unique_ptr<TCTeEnvEvento> m_envEvento;
+    std::unique_ptr<TCTeConsulta> m_consulta;
 };
 
 namespace CTeServicos {
