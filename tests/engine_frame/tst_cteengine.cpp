@@ -155,8 +155,8 @@ private slots:
     void enviarConfereALista_data();
     void enviarConfereALista();
     void consultarECancelarSemDocumentos();
-    void operacoesAindaNaoDisponiveis_data();
-    void operacoesAindaNaoDisponiveis();
+    void operacoesRecusadasAntesDoEnvio_data();
+    void operacoesRecusadasAntesDoEnvio();
     void codigosDeSituacao_data();
     void codigosDeSituacao();
     void pastasDoCTe_data();
@@ -423,14 +423,14 @@ void TstCTeEngine::consultarECancelarSemDocumentos()
     QVERIFY(!motor.Cancelamento(QString()));
 }
 
-void TstCTeEngine::operacoesAindaNaoDisponiveis_data()
+void TstCTeEngine::operacoesRecusadasAntesDoEnvio_data()
 {
     QTest::addColumn<QString>("operacao");
     for (const char* op : {"EnviarEvento sem eventos", "Inutilizar"})
         QTest::newRow(op) << QString::fromLatin1(op);
 }
 
-void TstCTeEngine::operacoesAindaNaoDisponiveis()
+void TstCTeEngine::operacoesRecusadasAntesDoEnvio()
 {
     QFETCH(QString, operacao);
     TCTeEngine motor;
@@ -442,12 +442,13 @@ void TstCTeEngine::operacoesAindaNaoDisponiveis()
         acao = [&] { motor.Inutilizar(CNPJEmitente, QStringLiteral("Numeração pulada"), 24, 1, 10, 12); };
     try {
         acao();
-        QFAIL("an operation that is not built yet reported success");
-    } catch (const CTeEngineError& e) {
+        QFAIL("an operation that must stop before sending reported success");
+    } catch (const EngineError& e) {
+        // The engine's default layout is 4.00, where voiding no longer exists.
         QCOMPARE(e.mensagem(), operacao.startsWith(QLatin1String("EnviarEvento"))
                                    ? QStringLiteral("ERRO: Nenhum Evento adicionado ao Lote")
-                                   : QStringLiteral("Operação \"%1\" ainda não disponível neste motor de documentos.")
-                                         .arg(operacao));
+                                   : QStringLiteral("A partir da versão 4.00 o serviço de Inutilizadação foi "
+                                                    "descontinuado."));
     }
     QString erros;
     TCTeEngine vazio;

@@ -1,7 +1,7 @@
-// Sending an event of a loaded CT-e with the authority's answer played
-// through OnTransmit: the request completed from the document, signed and
-// validated, the event envelope, the answer read back and the processed
-// event filed.
+// The services about an issued CT-e, with the authority's answers played
+// through OnTransmit: an event completed from the loaded document, signed,
+// validated, sent and filed; the situation query of a cancelled document;
+// the voiding of numbers.
 
 #include "bancoteste.h"
 #include "certificadosteste.h"
@@ -56,7 +56,8 @@ private slots:
         QFile f(m_tabela);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[CTe_SP_H]\nRecepcaoEvento_3.00=https://sp.exemplo/evento\nURL-QRCode=https://sp.exemplo/qrcode\n"
-                "CTeConsultaProtocolo_3.00=https://sp.exemplo/consulta\n");
+                "CTeConsultaProtocolo_3.00=https://sp.exemplo/consulta\n"
+                "CTeInutilizacao_3.00=https://sp.exemplo/inutilizacao\n");
     }
 
     void cancelamentoAceito()
@@ -184,6 +185,76 @@ private slots:
         QCOMPARE(item.CTe().procCTe.cStat, 100);
         QVERIFY(item.XMLOriginal().contains(QLatin1String("<cteProc versao=\"3.00\"")));
         QVERIFY(consulta.RetCTeDFe.startsWith(QLatin1String("<CTeDFe><procCTe versao=\"3.00\"><CTe xmlns=")));
+    }
+
+    void inutilizacao_data()
+    {
+        QTest::addColumn<int>("cStat");
+        QTest::addColumn<bool>("aceita");
+        QTest::newRow("homologada") << 102 << true;
+        // A range already voided: the processed file is still written.
+        QTest::newRow("682") << 682 << false;
+    }
+
+    void inutilizacao()
+    {
+        QFETCH(int, cStat);
+        QFETCH(bool, aceita);
+        TCTeEngine motor;
+        preparar(motor);
+        motor.Configuracoes().Arquivos().setSalvar(true);
+        QString dados;
+        motor.OnTransmit = [&](const QString& e, const QString&, const QString&, const QString&, QString& r, int& http,
+                               int& interno) {
+            dados = e;
+            http = 200;
+            interno = 0;
+            r = QStringLiteral("<r><cteInutilizacaoCTResult><retInutCTe versao=\"3.00\" "
+                               "xmlns=\"http://www.portalfiscal.inf.br/cte\"><infInut><tpAmb>2</tpAmb>"
+                               "<verAplic>SP-1</verAplic><cStat>%1</cStat><xMotivo>Motivo %1</xMotivo><cUF>35</cUF>"
+                               "<ano>26</ano><CNPJ>11222333000181</CNPJ><mod>57</mod><serie>1</serie>"
+                               "<nCTIni>10</nCTIni><nCTFin>12</nCTFin><dhRecbto>2026-12-14T10:00:00-03:00</dhRecbto>"
+                               "<nProt>135260000000777</nProt></infInut></retInutCTe></cteInutilizacaoCTResult></r>")
+                    .arg(cStat);
+        };
+        QString erro;
+        try {
+            QVERIFY(motor.WebServices().Inutiliza(QStringLiteral("11.222.333/0001-81"),
+                                                  QStringLiteral("Numeracao pulada pelo sistema"), 26, 57, 1, 10, 12));
+        } catch (const EngineError& e) {
+            erro = e.mensagem();
+        }
+        QCOMPARE(erro, aceita ? QString() : QStringLiteral("Motivo 682"));
+        auto& servico = motor.WebServices().Inutilizacao();
+        QVERIFY(dados.contains(QLatin1String("<infInut Id=\"ID351122233300018157001000000010000000012\">")));
+        QVERIFY(dados.contains(QLatin1String("<Signature xmlns=")));
+        QCOMPARE(servico.Protocolo, QStringLiteral("135260000000777"));
+        QVERIFY(servico.NomeArquivo.endsWith(QLatin1String("351122233300018157001000000010000000012-procInutCTe.xml")));
+        QCOMPARE(lerArquivo(servico.NomeArquivo), servico.XML_procInutCTe);
+        QVERIFY(servico.XML_procInutCTe.contains(QLatin1String("<ProcInutCTe versao=\"3.00\" "
+                                                               "xmlns=\"http://www.portalfiscal.inf.br/cte\"><inutCTe")));
+    }
+
+    void inutilizacaoRecusadaAntesDeEnviar()
+    {
+        TCTeEngine motor;
+        preparar(motor);
+        const auto mensagem = [&](const QString& cnpj, const QString& justificativa) {
+            try {
+                motor.WebServices().Inutiliza(cnpj, justificativa, 26, 57, 1, 10, 12);
+            } catch (const EngineError& e) {
+                return e.mensagem();
+            }
+            return QString();
+        };
+        QCOMPARE(mensagem(QStringLiteral("11.222.333/0001-00"), QStringLiteral("Numeracao pulada pelo sistema")),
+                 QStringLiteral("CNPJ: 11222333000100, inválido."));
+        QCOMPARE(mensagem(QStringLiteral("11222333000181"), QStringLiteral("  curta ")),
+                 QStringLiteral("A Justificativa para Inutilização de numeração do Conhecimento Eletronico deve ter "
+                                "no minimo 15 caracteres"));
+        QCOMPARE(mensagem(QStringLiteral("11222333000181"), QString()),
+                 QStringLiteral("Informar uma Justificativa para Inutilização de numeração do Conhecimento "
+                                "Eletronico"));
     }
 
     void justificativaCurtaNaoSai()

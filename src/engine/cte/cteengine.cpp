@@ -224,14 +224,8 @@ bool TCTeEngine::EnviarEvento(int idLote)
 bool TCTeEngine::Inutilizar(const QString& cnpj, const QString& justificativa, int ano, int serie,
                             int numeroInicial, int numeroFinal)
 {
-    Q_UNUSED(cnpj);
-    Q_UNUSED(justificativa);
-    Q_UNUSED(ano);
-    Q_UNUSED(serie);
-    Q_UNUSED(numeroInicial);
-    Q_UNUSED(numeroFinal);
-    OperacaoNaoDisponivel(QStringLiteral("Inutilizar"));
-    return false;
+    return m_webServices->Inutiliza(cnpj, justificativa, ano, Configuracoes().Geral().ModeloDFCodigo(), serie,
+                                    numeroInicial, numeroFinal);
 }
 
 void TCTeEngine::ImprimirEvento()

@@ -3,6 +3,7 @@
 #include "engineerror.h"
 #include "chave.h"
 #include "func.h"
+#include "inutcte.h"
 #include "leitorxml.h"
 #include "noxml.h"
 #include "validacaoschema.h"
@@ -185,6 +186,7 @@ TWebServices::TWebServices(TCTeEngine& engine)
     , m_retorno(std::make_unique<TCTeRetRecepcao>(engine))
     , m_envEvento(std::make_unique<TCTeEnvEvento>(engine))
     , m_consulta(std::make_unique<TCTeConsulta>(engine))
+    , m_inutilizacao(std::make_unique<TCTeInutilizacao>(engine))
 {
 }
 
@@ -884,4 +886,143 @@ QString TCTeConsulta::GerarMsgLog() const
                           {versao, m_chave, TpAmb ? QString::number(TpAmb) : QString(), verAplic,
                            QString::number(cStat), XMotivo, DFe::CodigoParaUF(cUF), m_chave, textoIso(DhRecbto),
                            Protocolo, Retorno.protCTe.digVal});
+}
+
+// ---------------------------------------------------------------- voiding
+
+TCTeInutilizacao::TCTeInutilizacao(TCTeEngine& engine)
+    : TCTeWebService(engine, QStringLiteral("TCTeInutilizacao"), LayCTeInutilizacao, stCTeInutilizacao)
+{
+    ArqEnv = QStringLiteral("ped-inu");
+    ArqResp = QStringLiteral("inu");
+}
+
+void TCTeInutilizacao::Clear()
+{
+    TCTeWebService::Clear();
+    versao.clear();
+    TpAmb = 0;
+    verAplic.clear();
+    cStat = 0;
+    xMotivo.clear();
+    cUF = 0;
+    dhRecbto = {};
+    Protocolo.clear();
+    XML_procInutCTe.clear();
+    NomeArquivo.clear();
+}
+
+void TCTeInutilizacao::DefinirURL()
+{
+    const auto& conf = CTe().Configuracoes();
+    if (conf.Geral().VersaoDF() >= ve400)
+        throw EngineError(QStringLiteral("A partir da versão 4.00 o serviço de Inutilizadação foi descontinuado."));
+    QString prefixo;
+    if (Modelo == 57)
+        prefixo = QStringLiteral("CTe");
+    else if (Modelo == 67)
+        prefixo = QStringLiteral("CTeOS");
+    else
+        throw EngineError(QStringLiteral("Modelo Inválido: %1").arg(Modelo));
+    DefinirURLPara(prefixo, conf.WebServices().UF(), conf.WebServices().Ambiente(),
+                   CTeServicos::NomeServico(FPLayout), CTeServicos::NomeSchema(FPLayout),
+                   CTeConversao::VersaoParaDouble(conf.Geral().VersaoDF()));
+}
+
+void TCTeInutilizacao::DefinirServicoEAction()
+{
+    DefinirServico(QStringLiteral("CteInutilizacao"), QStringLiteral("/cteInutilizacaoCT"));
+}
+
+void TCTeInutilizacao::DefinirDadosMsg()
+{
+    Justificativa = Justificativa.trimmed();
+    if (Justificativa.isEmpty())
+        CTe().GerarException(QStringLiteral("Informar uma Justificativa para Inutilização de numeração do "
+                                            "Conhecimento Eletronico"));
+    else if (Justificativa.size() < 15)
+        CTe().GerarException(QStringLiteral("A Justificativa para Inutilização de numeração do Conhecimento "
+                                            "Eletronico deve ter no minimo 15 caracteres"));
+    const auto& ws = CTe().Configuracoes().WebServices();
+    TInutCTe pedido;
+    pedido.tpAmb = ws.Ambiente();
+    pedido.cUF = ws.UFCodigo();
+    pedido.ano = Ano;
+    pedido.CNPJ = CNPJ;
+    pedido.modelo = Modelo;
+    pedido.serie = Serie;
+    pedido.nCTIni = NumeroInicial;
+    pedido.nCTFin = NumeroFinal;
+    pedido.xJust = Justificativa;
+    pedido.Versao = VersaoServico.toDouble();
+    pedido.GerarXML();
+    m_id = pedido.IDInutilizacao;
+    try {
+        DadosMsg = TDFeEngine::SemDeclaracao(CTe().SSL().Assinar(TDFeEngine::ComDeclaracaoUtf8(pedido.Xml()),
+                                                                 QStringLiteral("inutCTe"), QStringLiteral("infInut")));
+    } catch (const EngineError& e) {
+        throw EngineError(QStringLiteral("Falha ao assinar Inutilização de numeração.\n") + e.mensagem());
+    }
+}
+
+bool TCTeInutilizacao::TratarResposta()
+{
+    RetWS = decodificarEntidades(SeparaDados(RetornoWS, QStringLiteral("cteInutilizacaoCTResult")));
+    TRetInutCTe retorno;
+    QString erro;
+    if (!RetWS.trimmed().isEmpty() && !retorno.LerXml(RetWS.trimmed(), erro))
+        throw std::runtime_error(erro.toStdString());
+    versao = retorno.versao;
+    TpAmb = DFe::AmbienteParaCodigo(retorno.tpAmb);
+    verAplic = retorno.verAplic;
+    cStat = retorno.cStat;
+    xMotivo = retorno.xMotivo;
+    cUF = retorno.cUF;
+    dhRecbto = retorno.dhRecbto;
+    Protocolo = retorno.nProt;
+    Msg = xMotivo;
+    if (cStat == 102 || cStat == 682) {
+        XML_procInutCTe = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><ProcInutCTe versao=\"%1\" "
+                                         "xmlns=\"%2\">%3%4</ProcInutCTe>")
+                              .arg(VersaoServico, NamespaceCTe, DadosMsg, RetWS.trimmed());
+        auto& arquivos = CTe().Configuracoes().Arquivos();
+        const QString pasta =
+            arquivos.GetPathInu(arquivos.SepararPorCNPJ() ? CNPJ : QString(), QString(), QDate::currentDate());
+        NomeArquivo = QDir(pasta).filePath(Func::SomenteDigitos(m_id) + QStringLiteral("-procInutCTe.xml"));
+        if (arquivos.Salvar())
+            CTe().Gravar(NomeArquivo, XML_procInutCTe);
+    }
+    return cStat == 102;
+}
+
+QString TCTeInutilizacao::GerarMsgLog() const
+{
+    return FormatarResumo(QStringLiteral("Versão Layout: %s \r\nAmbiente: %s \r\nVersão Aplicativo: %s \r\n"
+                                         "Status Código: %s \r\nStatus Descrição: %s \r\nUF: %s \r\n"
+                                         "Recebimento: %s \r\n"),
+                          {versao, TpAmb ? QString::number(TpAmb) : QString(), verAplic, QString::number(cStat),
+                           xMotivo, DFe::CodigoParaUF(cUF), textoIso(dhRecbto)});
+}
+
+bool TWebServices::Inutiliza(const QString& cnpj, const QString& justificativa, int ano, int modelo, int serie,
+                             int inicial, int final)
+{
+    const QString digitos = Func::SomenteDigitos(cnpj);
+    if (!Func::ValidaCPFCNPJ(digitos)) {
+        m_engine.GerarException(QStringLiteral("CNPJ: %1, inválido.").arg(digitos));
+        return false;
+    }
+    TCTeInutilizacao& servico = Inutilizacao();
+    servico.CNPJ = digitos;
+    servico.Justificativa = justificativa;
+    servico.Ano = ano;
+    servico.Modelo = modelo;
+    servico.Serie = serie;
+    servico.NumeroInicial = inicial;
+    servico.NumeroFinal = final;
+    if (!servico.Executar()) {
+        m_engine.GerarException(servico.Msg);
+        return false;
+    }
+    return true;
 }

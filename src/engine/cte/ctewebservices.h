@@ -9,6 +9,7 @@
 #include <QList>
 #include <QStringList>
 #include "cteengine.h"
+#include "func.h"
 #include "retornoseventos.h"
 
 #include <memory>
@@ -198,6 +199,47 @@ private:
     QString m_chave; // input, survives Clear
 };
 
+// Voiding of numbers never used; the processed voiding is kept and filed
+// for 102 and also for 682.
+class TCTeInutilizacao : public TCTeWebService
+{
+public:
+    explicit TCTeInutilizacao(TCTeEngine& engine);
+
+    void Clear() override;
+
+    // Inputs, kept by Clear.
+    QString CNPJ;
+    int Modelo = 57;
+    int Serie = 0;
+    int Ano = 0;
+    int NumeroInicial = 0;
+    int NumeroFinal = 0;
+    QString Justificativa;
+
+    QString versao;
+    int TpAmb = 0;
+    QString verAplic;
+    int cStat = 0;
+    QString xMotivo;
+    int cUF = 0;
+    QDateTime dhRecbto;
+    QString Protocolo;
+    QString XML_procInutCTe;
+    QString NomeArquivo;
+
+protected:
+    void DefinirURL() override;
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    bool TratarResposta() override;
+    QString GerarMsgLog() const override;
+    QString GerarPrefixoArquivo() const override { return Func::SomenteDigitos(m_id); }
+
+private:
+    QString m_id;
+};
+
 // Reception of the engine's event (one per request): the request is built,
 // signed and validated here; accepted events are filed as procEventoCTe.
 class TCTeEnvEvento : public TCTeWebService
@@ -235,6 +277,12 @@ public:
     TCTeRetRecepcao& Retorno() { return *m_retorno; }
     TCTeEnvEvento& EnvEvento() { return *m_envEvento; }
     TCTeConsulta& Consulta() { return *m_consulta; }
+    TCTeInutilizacao& Inutilizacao() { return *m_inutilizacao; }
+
+    // Voids the numbers; refuses an invalid CNPJ ("CNPJ: <digits>, inválido.")
+    // and raises the service's Msg when it is not accepted.
+    bool Inutiliza(const QString& cnpj, const QString& justificativa, int ano, int modelo, int serie, int inicial,
+                   int final);
 
     // Sends the lot and, when a receipt came back, queries it; raises the
     // service's Msg when one of them fails.
@@ -247,6 +295,7 @@ private:
     std::unique_ptr<TCTeRetRecepcao> m_retorno;
     std::unique_ptr<TCTeEnvEvento> m_envEvento;
     std::unique_ptr<TCTeConsulta> m_consulta;
+    std::unique_ptr<TCTeInutilizacao> m_inutilizacao;
 };
 
 namespace CTeServicos {
