@@ -2,9 +2,15 @@
 // client certificate, SOAP 1.2 envelopes built as the client builds them.
 // Answers are checked against the published answer schemas.
 
+#include "assinaturaxml.h"
+#include "certificado.h"
 #include "certificadosteste.h"
-#include "simuladorsefaz.h"
+#include "ctefixtures.h"
+#include "ctexmlwriter.h"
+#include "eventocte.h"
 #include "inifile.h"
+#include "inutcte.h"
+#include "simuladorsefaz.h"
 #include "validacaoschema.h"
 
 #include <QDir>
@@ -83,6 +89,53 @@ const Servico MDFe300{QStringLiteral("/ws/mdfe/3.00/MDFeStatusServico"),
                       QStringLiteral("SchemasMDFe/retConsStatServMDFe_v3.00.xsd"),
                       QStringLiteral("<consStatServMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" versao=\"3.00\">"
                                      "<tpAmb>%1</tpAmb><xServ>STATUS</xServ></consStatServMDFe>")};
+
+// The CT-e 3.00 document services (data message built by each test).
+Servico servicoCTe(const char* nome, const char* wsdl, const char* acao, const char* resultado, const char* raiz,
+                   const char* schema)
+{
+    const QString ns = QStringLiteral("http://www.portalfiscal.inf.br/cte/wsdl/") + QLatin1String(wsdl);
+    return {QStringLiteral("/ws/cte/3.00/") + QLatin1String(nome),
+            ns,
+            ns + u'/' + QLatin1String(acao),
+            QStringLiteral("cteCabecMsg"),
+            QStringLiteral("cteDadosMsg"),
+            QLatin1String(resultado),
+            QLatin1String(raiz),
+            QStringLiteral("SchemasCTe/") + QLatin1String(schema),
+            {}};
+}
+
+const Servico Recepcao = servicoCTe("CTeRecepcao", "CteRecepcao", "cteRecepcaoLote", "cteRecepcaoLoteResult",
+                                    "retEnviCte", "retEnviCTe_v3.00.xsd");
+const Servico RetRecepcao = servicoCTe("CTeRetRecepcao", "CteRetRecepcao", "cteRetRecepcao", "cteRetRecepcaoResult",
+                                       "retConsReciCTe", "retConsReciCTe_v3.00.xsd");
+const Servico RecepcaoOS = servicoCTe("CTeRecepcaoOS", "CteRecepcaoOS", "cteOSRecepcao", "cteOSRecepcaoResult",
+                                      "retCTeOS", "retCTeOS_v3.00.xsd");
+const Servico Consulta = servicoCTe("CTeConsultaProtocolo", "CteConsulta", "cteConsultaCT", "cteConsultaCTResult",
+                                    "retConsSitCTe", "retConsSitCTe_v3.00.xsd");
+const Servico Inutilizacao = servicoCTe("CTeInutilizacao", "CteInutilizacao", "cteInutilizacaoCT",
+                                        "cteInutilizacaoCTResult", "retInutCTe", "retInutCTe_v3.00.xsd");
+const Servico Evento = servicoCTe("RecepcaoEvento", "CteRecepcaoEvento", "cteRecepcaoEvento",
+                                  "cteRecepcaoEventoResult", "retEventoCTe", "retEventoCTe_v3.00.xsd");
+
+QString semDeclaracao(const QString& xml)
+{
+    return xml.startsWith(QLatin1String("<?xml")) ? xml.mid(xml.indexOf(QLatin1String("?>")) + 2) : xml;
+}
+
+// Texts of every element with that local name.
+QStringList valores(const QByteArray& xml, const QString& elemento)
+{
+    QStringList lista;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && r.name() == elemento)
+            lista << r.readElementText(QXmlStreamReader::IncludeChildElements);
+    }
+    return lista;
+}
 
 const Servico& servicoPorNome(const QString& nome)
 {
@@ -266,10 +319,29 @@ private slots:
     void estadoReutilizadoEChavesProtegidas();
     void encerraQuandoOPaiMorre();
 
+    void loteAutorizadoEConsultado();
+    void documentoRecusado_data();
+    void documentoRecusado();
+    void eventosMudamASituacao();
+    void inutilizacaoReservaNumeros();
+    void processandoAtrasaORecibo();
+    void autorizaEDerrubaGuardaOResultado();
+    void recepcaoOSSincrona();
+
 private:
     std::unique_ptr<Troca> trocar(const QByteArray& pedido, const Credencial& c);
     std::unique_ptr<Troca> trocar(const QByteArray& pedido) { return trocar(pedido, m_cliente); }
     QStringList linhasRequisicoes() const;
+
+    // The document services as the client calls them on the SP homologation
+    // endpoint: the answer document, validated against its answer schema.
+    QByteArray chamar(const Servico& s, const QString& dados, const QString& destino = QStringLiteral("/H/SP"));
+    QString cteAssinado(TCTe cte, const QString& raiz = QStringLiteral("CTe"));
+    QString cteAssinado(int nCT);
+    // Sends the documents in one lot and returns the receipt answer's protocols (104 expected).
+    QByteArray enviarLote(const QStringList& documentos);
+    QByteArray evento(const QString& chave, TTipoEvento tipo, int seq, const QString& nProt = {});
+    QByteArray inutilizar(int ini, int fin);
 
     QTemporaryDir m_dir;
     CertificadosTeste m_certs;
@@ -277,6 +349,8 @@ private:
     QString m_outraAc;
     Credencial m_intruso;
     Simulador m_sim;
+    std::unique_ptr<TCertificado> m_a1;
+    QString m_schemaConsulta; // the situation answer's schema with the processed-event schema
 };
 
 void TstSefazSim::initTestCase()
@@ -319,6 +393,21 @@ void TstSefazSim::initTestCase()
              0);
     m_intruso = {d.filePath(QStringLiteral("intruso.pem")), d.filePath(QStringLiteral("intruso.key"))};
 
+    QFile pfx(m_certs.a1);
+    QVERIFY(pfx.open(QIODevice::ReadOnly));
+    m_a1 = TCertificado::AbrirPFX(pfx.readAll(), m_certs.senha);
+    // The situation answer holds processed events under a strict wildcard:
+    // they are checked when their schema is loaded with it.
+    m_schemaConsulta = m_dir.filePath(QStringLiteral("retConsSitCTe_com_eventos.xsd"));
+    const QDir schemasCTe(Schemas + QStringLiteral("/SchemasCTe"));
+    QVERIFY(gravar(m_schemaConsulta,
+                   QStringLiteral("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                                  "targetNamespace=\"http://www.portalfiscal.inf.br/cte\" elementFormDefault=\"qualified\">"
+                                  "<xs:include schemaLocation=\"%1\"/><xs:include schemaLocation=\"%2\"/></xs:schema>")
+                       .arg(schemasCTe.absoluteFilePath(QStringLiteral("retConsSitCTe_v3.00.xsd")),
+                            schemasCTe.absoluteFilePath(QStringLiteral("procEventoCTe_v3.00.xsd")))
+                       .toUtf8()));
+
     QString erro;
     QVERIFY2(m_sim.Iniciar(m_dir.filePath(QStringLiteral("estado")), m_certs.caPem, erro), qPrintable(erro));
 }
@@ -339,6 +428,100 @@ std::unique_ptr<Troca> TstSefazSim::trocar(const QByteArray& pedido, const Crede
 QStringList TstSefazSim::linhasRequisicoes() const
 {
     return QString::fromUtf8(ler(m_sim.Arquivo(QStringLiteral("requisicoes.log")))).split(u'\n', Qt::SkipEmptyParts);
+}
+
+QByteArray TstSefazSim::chamar(const Servico& s, const QString& dados, const QString& destino)
+{
+    const auto t = trocar(post(s.caminho + destino, envelope(s, dados, destino.right(2) == u"PR" ? "41" : "35")));
+    Servico conferido = s;
+    if (s.raizRetorno == u"retConsSitCTe")
+        conferido.schemaRetorno = m_schemaConsulta;
+    QString erro;
+    const QByteArray retorno = retornoValidado(t->corpo(), conferido, erro).toUtf8();
+    if (retorno.isEmpty())
+        qWarning("%s: %s\n%s", qPrintable(s.caminho), qPrintable(erro), t->corpo().constData());
+    return retorno;
+}
+
+QString TstSefazSim::cteAssinado(TCTe cte, const QString& raiz)
+{
+    TCTeXmlWriter w(cte, CTeFixtures::Opcoes(ve300, raiz == u"CTeOS" ? moCTeOS : moCTe));
+    w.GerarXml();
+    return AssinaturaXml::Assinar(w.Xml(), raiz, QStringLiteral("infCte"), *m_a1);
+}
+
+QString TstSefazSim::cteAssinado(int nCT)
+{
+    TCTe cte = CTeFixtures::CTeCompleto(ve300);
+    cte.ide.nCT = nCT;
+    return cteAssinado(cte);
+}
+
+QByteArray TstSefazSim::enviarLote(const QStringList& documentos)
+{
+    QString lote;
+    for (const QString& d : documentos)
+        lote += semDeclaracao(d);
+    const QByteArray recibo = chamar(Recepcao, QStringLiteral("<enviCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" "
+                                                              "versao=\"3.00\"><idLote>1</idLote>%1</enviCTe>")
+                                                   .arg(lote));
+    if (valor(recibo, QStringLiteral("cStat")) != u"103")
+        return {};
+    return chamar(RetRecepcao, QStringLiteral("<consReciCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" "
+                                              "versao=\"3.00\"><tpAmb>2</tpAmb><nRec>%1</nRec></consReciCTe>")
+                                   .arg(valor(recibo, QStringLiteral("nRec"))));
+}
+
+QByteArray TstSefazSim::evento(const QString& chave, TTipoEvento tipo, int seq, const QString& nProt)
+{
+    TEventoCTe ev(CTeFixtures::Opcoes(ve300));
+    TInfEvento& inf = ev.Evento.New().InfEvento;
+    inf.tpEvento = tipo;
+    inf.chCTe = chave;
+    inf.nSeqEvento = seq;
+    inf.tpAmb = taHomologacao;
+    inf.dhEvento = QDateTime::currentDateTimeUtc();
+    if (tipo == teCancelamento) {
+        inf.detEvento.nProt = nProt;
+        inf.detEvento.xJust = QStringLiteral("Servico nao prestado por desistencia do tomador");
+    } else {
+        TInfCorrecao& c = inf.detEvento.infCorrecao.New();
+        c.grupoAlterado = QStringLiteral("compl");
+        c.campoAlterado = QStringLiteral("xObs");
+        c.valorAlterado = QStringLiteral("Entrega no periodo da manha");
+    }
+    ev.GerarXML();
+    const QString xml = AssinaturaXml::Assinar(ev.Xml(), QStringLiteral("eventoCTe"), QStringLiteral("infEvento"), *m_a1);
+    return chamar(Evento, semDeclaracao(xml));
+}
+
+QByteArray TstSefazSim::inutilizar(int ini, int fin)
+{
+    TInutCTe inut(CTeFixtures::Opcoes(ve300));
+    inut.cUF = 35;
+    inut.ano = 2025;
+    inut.CNPJ = CTeFixtures::kCnpjEmitente;
+    inut.serie = 1;
+    inut.nCTIni = ini;
+    inut.nCTFin = fin;
+    inut.xJust = QStringLiteral("Numeracao pulada por falha do sistema");
+    inut.GerarXML();
+    return chamar(Inutilizacao,
+                  semDeclaracao(AssinaturaXml::Assinar(inut.Xml(), QStringLiteral("inutCTe"),
+                                                       QStringLiteral("infInut"), *m_a1)));
+}
+
+QString chaveDe(const QString& cte)
+{
+    static const QRegularExpression re(QStringLiteral("Id=\"CTe(\\d{44})\""));
+    return re.match(cte).captured(1);
+}
+
+QString dadosConsulta(const QString& chave)
+{
+    return QStringLiteral("<consSitCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"3.00\"><tpAmb>2</tpAmb>"
+                          "<xServ>CONSULTAR</xServ><chCTe>%1</chCTe></consSitCTe>")
+        .arg(chave);
 }
 
 void TstSefazSim::statusEmOperacao_data()
@@ -504,7 +687,7 @@ void TstSefazSim::falhasSoap_data()
     QTest::newRow("ação SOAP de outro serviço")
         << post(CTe300.caminho, valido, outraAcao) << 500 << "Ação SOAP desconhecida";
     QTest::newRow("serviço ainda não simulado")
-        << post(QStringLiteral("/ws/cte/3.00/CTeRecepcao/H/SP"), valido) << 500
+        << post(QStringLiteral("/ws/cte/3.00/CTeConsultaCadastro/H/SP"), valido) << 500
         << "serviço não disponível no simulador";
     QTest::newRow("endereço desconhecido")
         << post(QStringLiteral("/nada"), valido) << 404 << "Endereço desconhecido no simulador";
@@ -793,6 +976,185 @@ void TstSefazSim::encerraQuandoOPaiMorre()
     QVERIFY2(QTest::qWaitFor([&] { return !processoVivo(pid); }, 15000), "o simulador sobreviveu ao processo pai");
     QVERIFY(!QFile::exists(QDir(pasta).filePath(QStringLiteral("porta"))));
 #endif
+}
+
+void TstSefazSim::loteAutorizadoEConsultado()
+{
+    const QString cte = cteAssinado(5001);
+    const QString chave = chaveDe(cte);
+    const QByteArray protocolos = enviarLote({cte});
+    QCOMPARE(valor(protocolos, QStringLiteral("cStat")), QStringLiteral("104"));
+    QCOMPARE(valores(protocolos, QStringLiteral("protCTe")).size(), 1);
+    QCOMPARE(valores(protocolos, QStringLiteral("cStat")).last(), QStringLiteral("100"));
+    QCOMPARE(valor(protocolos, QStringLiteral("chCTe")), chave);
+    // The protocol binds the document as signed: its digest, not one computed anew.
+    QCOMPARE(valor(protocolos, QStringLiteral("digVal")), valor(cte.toUtf8(), QStringLiteral("DigestValue")));
+    const QString nProt = valor(protocolos, QStringLiteral("nProt"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{15}$")).match(nProt).hasMatch(), qPrintable(nProt));
+    QVERIFY(protocolos.contains("Id=\"CTe" + nProt.toUtf8() + '"'));
+
+    const QByteArray situacao = chamar(Consulta, dadosConsulta(chave));
+    QCOMPARE(valor(situacao, QStringLiteral("cStat")), QStringLiteral("100"));
+    QCOMPARE(valor(situacao, QStringLiteral("nProt")), nProt);
+
+    // A restarted simulator still knows the document.
+    QVERIFY(m_sim.Parar());
+    QString erro;
+    QVERIFY2(m_sim.Iniciar(m_dir.filePath(QStringLiteral("estado")), m_certs.caPem, erro), qPrintable(erro));
+    QCOMPARE(valor(chamar(Consulta, dadosConsulta(chave)), QStringLiteral("nProt")), nProt);
+    QCOMPARE(valor(chamar(Consulta, dadosConsulta(QString(chave).replace(34, 9, QStringLiteral("000000001")))),
+                   QStringLiteral("cStat")),
+             QStringLiteral("236"));
+}
+
+void TstSefazSim::documentoRecusado_data()
+{
+    QTest::addColumn<QString>("alteracao");
+    QTest::addColumn<int>("nCT");
+    QTest::addColumn<QString>("cStat");
+    QTest::addColumn<QString>("xMotivo"); // start of the text
+
+    QTest::newRow("byte alterado após assinar")
+        << "byte" << 5101 << "297" << "Rejeição: Assinatura difere do calculado";
+    QTest::newRow("emitente de outra raiz de CNPJ")
+        << "cnpj" << 5102 << "213" << "Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital";
+    QTest::newRow("mesma chave de novo") << "repetir" << 5103 << "204" << "Rejeição: Duplicidade de CT-e [nRec:";
+    QTest::newRow("mesmo número, outra chave")
+        << "outra chave" << 5104 << "539"
+        << "Rejeição: Duplicidade de CT-e, com diferença na Chave de Acesso [chCTe:";
+    QTest::newRow("modal fora do schema") << "modal" << 5105 << "225" << "Rejeição: Falha no Schema XML do CT-e";
+}
+
+void TstSefazSim::documentoRecusado()
+{
+    QFETCH(QString, alteracao);
+    QFETCH(int, nCT);
+    QFETCH(QString, cStat);
+    QFETCH(QString, xMotivo);
+    TCTe cte = CTeFixtures::CTeCompleto(ve300);
+    cte.ide.nCT = nCT;
+    QString xml = cteAssinado(cte);
+    if (alteracao == u"byte") {
+        QVERIFY(xml.contains(QStringLiteral("PRESTACAO DE SERVICO")));
+        xml.replace(QStringLiteral("PRESTACAO DE SERVICO"), QStringLiteral("PRESTACAO DE SERVICE"));
+    } else if (alteracao == u"cnpj") {
+        cte.emit_.CNPJ = QStringLiteral("11444777000161");
+        xml = cteAssinado(cte);
+    } else if (alteracao == u"repetir" || alteracao == u"outra chave") {
+        QCOMPARE(valores(enviarLote({xml}), QStringLiteral("cStat")).last(), QStringLiteral("100"));
+        if (alteracao == u"outra chave") {
+            cte.ide.dhEmi = cte.ide.dhEmi.addMonths(1);
+            xml = cteAssinado(cte);
+        }
+    } else if (alteracao == u"modal") {
+        // The lot schema takes any modal; the modal's own schema refuses a malformed RNTRC.
+        static const QRegularExpression rntrc(QStringLiteral("<RNTRC>\\d+</RNTRC>"));
+        QVERIFY(xml.contains(rntrc));
+        xml.replace(rntrc, QStringLiteral("<RNTRC>X</RNTRC>"));
+    }
+    const QByteArray protocolos = enviarLote({xml});
+    QCOMPARE(valor(protocolos, QStringLiteral("cStat")), QStringLiteral("104"));
+    QCOMPARE(valores(protocolos, QStringLiteral("cStat")).last(), cStat);
+    QVERIFY2(valores(protocolos, QStringLiteral("xMotivo")).last().startsWith(xMotivo),
+             qPrintable(valores(protocolos, QStringLiteral("xMotivo")).last()));
+    QVERIFY(valor(protocolos, QStringLiteral("nProt")).isEmpty());
+}
+
+void TstSefazSim::eventosMudamASituacao()
+{
+    const QString cte = cteAssinado(5201);
+    const QString chave = chaveDe(cte);
+    const QByteArray protocolos = enviarLote({cte});
+    const QString nProt = valor(protocolos, QStringLiteral("nProt"));
+    QVERIFY(!nProt.isEmpty());
+
+    const QByteArray carta = evento(chave, teCCe, 1);
+    QCOMPARE(valor(carta, QStringLiteral("cStat")), QStringLiteral("135"));
+    QCOMPARE(valor(carta, QStringLiteral("xMotivo")), QStringLiteral("Evento registrado e vinculado a CT-e"));
+    QCOMPARE(valor(carta, QStringLiteral("chCTe")), chave);
+    QCOMPARE(valor(carta, QStringLiteral("tpEvento")), QStringLiteral("110110"));
+    QCOMPARE(valor(carta, QStringLiteral("nSeqEvento")), QStringLiteral("1"));
+    QCOMPARE(valor(carta, QStringLiteral("nProt")).size(), 15);
+    QCOMPARE(valor(evento(chave, teCCe, 1), QStringLiteral("cStat")), QStringLiteral("573"));
+    QCOMPARE(valor(evento(chave, teCCe, 2), QStringLiteral("cStat")), QStringLiteral("135"));
+
+    QCOMPARE(valor(evento(chave, teCancelamento, 1, QStringLiteral("135250000000001")), QStringLiteral("cStat")),
+             QStringLiteral("222"));
+    const QByteArray cancelamento = evento(chave, teCancelamento, 1, nProt);
+    QCOMPARE(valor(cancelamento, QStringLiteral("cStat")), QStringLiteral("135"));
+    QCOMPARE(valor(cancelamento, QStringLiteral("xEvento")), QStringLiteral("Cancelamento"));
+
+    const QByteArray situacao = chamar(Consulta, dadosConsulta(chave));
+    QCOMPARE(valor(situacao, QStringLiteral("cStat")), QStringLiteral("101"));
+    QCOMPARE(valor(situacao, QStringLiteral("xMotivo")), QStringLiteral("Cancelamento de CT-e homologado"));
+    QCOMPARE(valor(situacao, QStringLiteral("nProt")), nProt);
+    QVERIFY(valores(situacao, QStringLiteral("tpEvento")).contains(QStringLiteral("110111")));
+    QVERIFY(valores(situacao, QStringLiteral("nProt")).contains(valor(cancelamento, QStringLiteral("nProt"))));
+
+    QCOMPARE(valor(evento(chave, teCancelamento, 1, nProt), QStringLiteral("cStat")), QStringLiteral("218"));
+    const QString desconhecida = chaveDe(cteAssinado(5299));
+    QCOMPARE(valor(evento(desconhecida, teCCe, 1), QStringLiteral("cStat")), QStringLiteral("217"));
+    QCOMPARE(valor(chamar(Consulta, dadosConsulta(desconhecida)), QStringLiteral("cStat")), QStringLiteral("217"));
+}
+
+void TstSefazSim::inutilizacaoReservaNumeros()
+{
+    const QByteArray inutilizada = inutilizar(6000, 6002);
+    QCOMPARE(valor(inutilizada, QStringLiteral("cStat")), QStringLiteral("102"));
+    QCOMPARE(valor(inutilizada, QStringLiteral("xMotivo")), QStringLiteral("Inutilização de número homologado"));
+    QCOMPARE(valor(inutilizada, QStringLiteral("nProt")).size(), 15);
+    QCOMPARE(valor(inutilizada, QStringLiteral("nCTFin")), QStringLiteral("6002"));
+    QCOMPARE(valor(inutilizar(6002, 6004), QStringLiteral("cStat")), QStringLiteral("256"));
+
+    const QByteArray protocolos = enviarLote({cteAssinado(6001)});
+    QCOMPARE(valores(protocolos, QStringLiteral("cStat")).last(), QStringLiteral("206"));
+    QCOMPARE(valores(protocolos, QStringLiteral("xMotivo")).last(),
+             QStringLiteral("Rejeição: Número de CT-e já está inutilizado na Base de dados da SEFAZ"));
+
+    QCOMPARE(valores(enviarLote({cteAssinado(6010)}), QStringLiteral("cStat")).last(), QStringLiteral("100"));
+    QCOMPARE(valor(inutilizar(6008, 6012), QStringLiteral("cStat")), QStringLiteral("241"));
+}
+
+void TstSefazSim::processandoAtrasaORecibo()
+{
+    const QByteArray recibo = chamar(Recepcao, QStringLiteral("<enviCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" "
+                                                              "versao=\"3.00\"><idLote>7</idLote>%1</enviCTe>")
+                                                   .arg(semDeclaracao(cteAssinado(5301))));
+    QCOMPARE(valor(recibo, QStringLiteral("cStat")), QStringLiteral("103"));
+    const QString consulta = QStringLiteral("<consReciCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"3.00\">"
+                                            "<tpAmb>2</tpAmb><nRec>%1</nRec></consReciCTe>");
+    QVERIFY(m_sim.Falha("processando 2"));
+    QStringList obtido;
+    for (int i = 0; i < 3; ++i)
+        obtido << valor(chamar(RetRecepcao, consulta.arg(valor(recibo, QStringLiteral("nRec")))),
+                        QStringLiteral("cStat"));
+    QCOMPARE(obtido, (QStringList{"105", "105", "104"}));
+    QCOMPARE(valor(chamar(RetRecepcao, consulta.arg(QStringLiteral("350999999999999"))), QStringLiteral("cStat")),
+             QStringLiteral("106"));
+}
+
+void TstSefazSim::autorizaEDerrubaGuardaOResultado()
+{
+    const QString cte = cteAssinado(5401);
+    QVERIFY(m_sim.Falha("autorizar-e-derrubar"));
+    const QString lote = QStringLiteral("<enviCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"3.00\">"
+                                        "<idLote>8</idLote>%1</enviCTe>")
+                             .arg(semDeclaracao(cte));
+    const auto t = trocar(post(Recepcao.caminho + QStringLiteral("/H/SP"), envelope(Recepcao, lote)));
+    QVERIFY(t->terminada);
+    QVERIFY(t->bruto.isEmpty());
+    QCOMPARE(valor(chamar(Consulta, dadosConsulta(chaveDe(cte))), QStringLiteral("cStat")), QStringLiteral("100"));
+}
+
+void TstSefazSim::recepcaoOSSincrona()
+{
+    const QString os = cteAssinado(CTeFixtures::CTeOSCompleto(ve300), QStringLiteral("CTeOS"));
+    const QByteArray retorno = chamar(RecepcaoOS, semDeclaracao(os), QStringLiteral("/H/PR"));
+    QCOMPARE(valores(retorno, QStringLiteral("cStat")), (QStringList{"100", "100"}));
+    QCOMPARE(valor(retorno, QStringLiteral("chCTe")), chaveDe(os));
+    QCOMPARE(valor(retorno, QStringLiteral("digVal")), valor(os.toUtf8(), QStringLiteral("DigestValue")));
+    QCOMPARE(valores(chamar(RecepcaoOS, semDeclaracao(os), QStringLiteral("/H/PR")), QStringLiteral("cStat")).last(),
+             QStringLiteral("204"));
 }
 
 QTEST_GUILESS_MAIN(TstSefazSim)

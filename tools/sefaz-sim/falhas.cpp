@@ -30,6 +30,18 @@ std::optional<Falha> LerFalha(const QString& linha, QString& erro)
         f.tipo = Falha::Tipo::Derrubar;
         return f;
     }
+    if (tipo == u"autorizar-e-derrubar" && resto.isEmpty()) {
+        f.tipo = Falha::Tipo::AutorizarEDerrubar;
+        return f;
+    }
+    if (tipo == u"processando") {
+        bool ok = false;
+        f.vezes = resto.toInt(&ok);
+        if (ok && f.vezes > 0 && f.vezes <= 1000) {
+            f.tipo = Falha::Tipo::Processando;
+            return f;
+        }
+    }
     if (tipo == u"http500" && resto.isEmpty()) {
         f.tipo = Falha::Tipo::Http500;
         return f;
@@ -52,7 +64,9 @@ std::optional<Falha> LerFalha(const QString& linha, QString& erro)
             return f;
         }
     }
-    erro = QStringLiteral("Falha inválida: \"%1\" (use atraso MS, derrubar, http500, cstat N TEXTO ou ok)").arg(texto);
+    erro = QStringLiteral("Falha inválida: \"%1\" (use atraso MS, derrubar, http500, cstat N TEXTO, processando N, "
+                          "autorizar-e-derrubar ou ok)")
+               .arg(texto);
     return std::nullopt;
 }
 

@@ -7,15 +7,17 @@
 #include <optional>
 
 struct Falha {
-    enum class Tipo { Nenhuma, Atraso, Derrubar, Http500, CStat };
+    enum class Tipo { Nenhuma, Atraso, Derrubar, Http500, CStat, Processando, AutorizarEDerrubar };
     Tipo tipo = Tipo::Nenhuma;
     int atrasoMs = 0; // Atraso: answer normally after this long
     QString cStat;    // CStat: answer normally, but with this code...
     QString xMotivo;  // ...and this text
+    int vezes = 0;    // Processando: the lot answers 105 to this many receipt queries
 };
 
-// "atraso MS", "derrubar", "http500", "cstat N TEXTO" or "ok"; null with
-// `erro` set for anything else.
+// "atraso MS", "derrubar", "http500", "cstat N TEXTO", "processando N",
+// "autorizar-e-derrubar" (serve the request, then drop the connection
+// without answering) or "ok"; null with `erro` set for anything else.
 std::optional<Falha> LerFalha(const QString& linha, QString& erro);
 
 // Takes out the first non-blank line of `arquivo` and returns it; null when

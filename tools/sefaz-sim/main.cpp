@@ -10,6 +10,7 @@
 #include "tabelaservicos.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHash>
 #include <QSslCertificate>
 #include <QStringList>
@@ -19,7 +20,8 @@
 namespace {
 
 const char Uso[] = "Uso: sefaz-sim --estado PASTA [--porta N] [--ca-clientes ARQ.pem] [--schemas PASTA]\n"
-                   "     sefaz-sim falha --estado PASTA atraso MS|derrubar|http500|cstat N TEXTO|ok\n";
+                   "     sefaz-sim falha --estado PASTA atraso MS|derrubar|http500|cstat N TEXTO|\n"
+                   "                                   processando N|autorizar-e-derrubar|ok\n";
 
 void escrever(const QString& texto)
 {
@@ -114,7 +116,8 @@ int servir(QCoreApplication& app, const QStringList& argumentos)
         return 1;
     }
 
-    ServidorSimulador servidor(estado, opcoes.value(QStringLiteral("--schemas"), QStringLiteral(OBRANTEL_SCHEMAS_DIR)));
+    ServidorSimulador servidor(estado, opcoes.value(QStringLiteral("--schemas"), QStringLiteral(OBRANTEL_SCHEMAS_DIR)),
+                               QFileInfo(arquivoCas).absoluteFilePath());
     if (!servidor.Iniciar(static_cast<quint16>(porta), cas, erro)) {
         estado.Log(erro);
         return 1;

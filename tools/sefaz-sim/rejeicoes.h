@@ -11,7 +11,30 @@ struct Situacao {
 
 namespace Codigo {
 enum : int {
+    Autorizado = 100,
+    CancelamentoHomologado = 101,
+    InutilizacaoHomologada = 102,
+    LoteRecebido = 103,
+    LoteProcessado = 104,
+    LoteEmProcessamento = 105,
+    LoteNaoLocalizado = 106,
     EmOperacao = 107,
+    EventoRegistrado = 135,
+    Duplicidade = 204,
+    NumeroInutilizado = 206,
+    CNPJBaseDifere = 213,
+    CTeNaoConsta = 217,
+    CTeJaCancelado = 218,
+    ProtocoloDifere = 222,
+    FaixaInvertida = 224,
+    FalhaSchemaCTe = 225,
+    UFDiverge = 226,
+    ComposicaoId = 227,
+    DigitoChave = 236,
+    NumeroDaFaixaUtilizado = 241,
+    FaixaJaInutilizada = 256,
+    CadeiaCertificacao = 293,
+    AssinaturaDifere = 297,
     FalhaSchema = 215,
     VersaoNaoSuportada = 239,
     CabecalhoInexistente = 242,
@@ -22,10 +45,13 @@ enum : int {
     VersaoDadosInexistente = 411,
     RaizInexistente = 516,
     VersaoInexistente = 517,
+    DuplicidadeChaveDiferente = 539,
     VersaoDiverge = 545,
+    EventoDuplicado = 573,
 };
 }
 
-// The code with its text; `cabecalho` names the SOAP header element
-// ("cteCabecMsg", "mdfeCabecMsg") in the texts that mention it.
-Situacao SituacaoDoCodigo(int codigo, const QString& cabecalho = {});
+// The code with its text; `complemento` fills the texts that carry a value:
+// the SOAP header element ("cteCabecMsg", "mdfeCabecMsg"), the receipt of
+// 204, the key and receipt of 539.
+Situacao SituacaoDoCodigo(int codigo, const QString& complemento = {});

@@ -3,10 +3,14 @@
 #include "engineerror.h"
 #include "estadosim.h"
 #include "func.h"
+#include "servicoscte.h"
 #include "statusservico.h"
 #include "validacaoschema.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 
 namespace {
 
@@ -26,6 +30,25 @@ const DescricaoServico Servicos[] = {
      "mdfeStatusServicoMDF", "mdfeCabecMsg", "mdfeDadosMsg", "mdfeStatusServicoMDFResult", NsMDFe, "consStatServMDFe",
      "retConsStatServMDFe", "SchemasMDFe", "consStatServMDFe_v3.00.xsd", "retConsStatServMDFe_v3.00.xsd",
      ProcessarStatus, RetornoStatus},
+    {"cte", "3.00", "CTeRecepcao", "http://www.portalfiscal.inf.br/cte/wsdl/CteRecepcao", "cteRecepcaoLote",
+     "cteCabecMsg", "cteDadosMsg", "cteRecepcaoLoteResult", NsCTe, "enviCTe", "retEnviCte", "SchemasCTe",
+     "enviCTe_v3.00.xsd", "retEnviCTe_v3.00.xsd", ProcessarRecepcao, RetornoRecepcao},
+    {"cte", "3.00", "CTeRetRecepcao", "http://www.portalfiscal.inf.br/cte/wsdl/CteRetRecepcao", "cteRetRecepcao",
+     "cteCabecMsg", "cteDadosMsg", "cteRetRecepcaoResult", NsCTe, "consReciCTe", "retConsReciCTe", "SchemasCTe",
+     "consReciCTe_v3.00.xsd", "retConsReciCTe_v3.00.xsd", ProcessarRetRecepcao, RetornoRetRecepcao},
+    {"cte", "3.00", "CTeRecepcaoOS", "http://www.portalfiscal.inf.br/cte/wsdl/CteRecepcaoOS", "cteOSRecepcao",
+     "cteCabecMsg", "cteDadosMsg", "cteOSRecepcaoResult", NsCTe, "CTeOS", "retCTeOS", "SchemasCTe",
+     "cteOS_v3.00.xsd", "retCTeOS_v3.00.xsd", ProcessarRecepcaoOS, RetornoRecepcaoOS},
+    {"cte", "3.00", "CTeConsultaProtocolo", "http://www.portalfiscal.inf.br/cte/wsdl/CteConsulta", "cteConsultaCT",
+     "cteCabecMsg", "cteDadosMsg", "cteConsultaCTResult", NsCTe, "consSitCTe", "retConsSitCTe", "SchemasCTe",
+     "consSitCTe_v3.00.xsd", "retConsSitCTe_v3.00.xsd", ProcessarConsulta, RetornoConsulta},
+    {"cte", "3.00", "CTeInutilizacao", "http://www.portalfiscal.inf.br/cte/wsdl/CteInutilizacao",
+     "cteInutilizacaoCT", "cteCabecMsg", "cteDadosMsg", "cteInutilizacaoCTResult", NsCTe, "inutCTe", "retInutCTe",
+     "SchemasCTe", "inutCTe_v3.00.xsd", "retInutCTe_v3.00.xsd", ProcessarInutilizacao, RetornoInutilizacao},
+    {"cte", "3.00", "RecepcaoEvento", "http://www.portalfiscal.inf.br/cte/wsdl/CteRecepcaoEvento",
+     "cteRecepcaoEvento", "cteCabecMsg", "cteDadosMsg", "cteRecepcaoEventoResult", NsCTe, "eventoCTe",
+     "retEventoCTe", "SchemasCTe", "eventoCTe_v3.00.xsd", "retEventoCTe_v3.00.xsd", ProcessarEvento,
+     RetornoEvento},
 };
 
 // The action from the SOAPAction header, else from the action parameter of
@@ -50,6 +73,36 @@ QString acaoSoap(const RequisicaoHttp& req)
 QString arquivoSchema(const QString& pasta, const char* subpasta, const char* arquivo)
 {
     return QDir(pasta).filePath(QLatin1String(subpasta) + u'/' + QLatin1String(arquivo));
+}
+
+// The situation answer carries processed events under a strict wildcard: its
+// schema only checks them when the processed-event schema is loaded with it.
+// A small schema in the state folder includes both.
+QString schemaRetorno(const EstadoSimulador& estado, const QString& pasta, const DescricaoServico& s)
+{
+    const QString arquivo = arquivoSchema(pasta, s.pastaSchemas, s.schemaRetorno);
+    if (qstrcmp(s.raizRetorno, "retConsSitCTe") != 0)
+        return arquivo;
+    const QString eventos = arquivoSchema(pasta, s.pastaSchemas, "procEventoCTe_v3.00.xsd");
+    const QByteArray texto = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                            "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+                                            "targetNamespace=\"%1\" elementFormDefault=\"qualified\">"
+                                            "<xs:include schemaLocation=\"%2\"/><xs:include schemaLocation=\"%3\"/>"
+                                            "</xs:schema>\n")
+                                 .arg(QLatin1String(s.namespaceDados),
+                                      QUrl::fromLocalFile(QFileInfo(arquivo).absoluteFilePath()).toString(),
+                                      QUrl::fromLocalFile(QFileInfo(eventos).absoluteFilePath()).toString())
+                                 .toUtf8();
+    const QString nome = QStringLiteral("retConsSitCTe_com_eventos.xsd");
+    QByteArray atual;
+    QFile f(estado.Arquivo(nome));
+    if (f.open(QIODevice::ReadOnly))
+        atual = f.readAll();
+    f.close();
+    QString erro;
+    if (atual != texto && !estado.Gravar(nome, texto, erro))
+        estado.Log(erro);
+    return estado.Arquivo(nome);
 }
 
 } // namespace
@@ -91,9 +144,10 @@ QString VersaoAplicativo()
     return (QStringLiteral("SEFAZSIM_") + Func::VersaoPrograma()).left(20);
 }
 
-Despachante::Despachante(const EstadoSimulador& estado, const QString& pastaSchemas)
+Despachante::Despachante(const EstadoSimulador& estado, const QString& pastaSchemas, const QString& caClientes)
     : m_estado(estado)
     , m_pastaSchemas(pastaSchemas)
+    , m_caClientes(caClientes)
 {
 }
 
@@ -105,7 +159,8 @@ Resposta Despachante::falha(Resposta r, int status, bool doCliente, const QStrin
     return r;
 }
 
-Resposta Despachante::Atender(const RequisicaoHttp& requisicao, const std::optional<Situacao>& forcada) const
+Resposta Despachante::Atender(const RequisicaoHttp& requisicao, const std::optional<Situacao>& forcada,
+                              const QString& cnpjCliente, int processando) const
 {
     Resposta r;
     const QString caminho = QString::fromUtf8(requisicao.caminho);
@@ -145,22 +200,27 @@ Resposta Despachante::Atender(const RequisicaoHttp& requisicao, const std::optio
     p.servico = servico;
     p.endereco = *endereco;
     p.recebimento = QDateTime::currentDateTimeUtc();
+    p.estado = &m_estado;
+    p.pastaSchemas = m_pastaSchemas;
+    p.caClientes = m_caClientes;
+    p.cnpjCliente = cnpjCliente;
+    p.processando = processando;
     std::optional<Situacao> rejeicao;
+    Situacao situacao;
     try {
         rejeicao = verificar(envelope, elementoDados, p);
+        situacao = rejeicao ? *rejeicao : servico->processar(p);
     } catch (const EngineError& e) {
         m_estado.Log(QStringLiteral("%1 %2: %3").arg(r.servico, r.versao, e.mensagem()));
         return falha(r, 500, false, e.mensagem());
     }
-    Situacao situacao = rejeicao ? *rejeicao : servico->processar(p);
     if (forcada)
         situacao = *forcada;
     const QString retorno = servico->retorno(p, situacao, !rejeicao);
 
     // The answer is checked like any other document: a wrong one is logged, not hidden.
     try {
-        if (!ValidacaoSchema::Validar(
-                retorno, arquivoSchema(m_pastaSchemas, servico->pastaSchemas, servico->schemaRetorno), erro))
+        if (!ValidacaoSchema::Validar(retorno, schemaRetorno(m_estado, m_pastaSchemas, *servico), erro))
             m_estado.Log(
                 QStringLiteral("Aviso: a resposta de %1 %2 não segue o schema:%3").arg(r.servico, r.versao, erro));
     } catch (const EngineError& e) {
@@ -178,7 +238,8 @@ std::optional<Situacao> Despachante::verificar(const EnvelopeLido& envelope, NoX
     NoXml dados = PrimeiroFilho(elementoDados);
     if (ElementoE(dados, s.raizDados, s.namespaceDados)) {
         p.dados = dados;
-        p.tpAmb = Texto(Filho(dados, "tpAmb", s.namespaceDados)).trimmed();
+        // Lots, documents and signed requests carry it further down.
+        p.tpAmb = Texto(Descendente(dados, "tpAmb", s.namespaceDados)).trimmed();
     }
 
     QString versaoDados;

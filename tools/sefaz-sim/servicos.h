@@ -25,6 +25,13 @@ struct Pedido {
     QString tpAmb;         // of the data message
     QString cUF;           // of the SOAP header, or of the data message when the layout has no header
     QDateTime recebimento;
+    const EstadoSimulador* estado = nullptr;
+    QString pastaSchemas;
+    QString caClientes;  // the CA the signatures must chain to
+    QString cnpjCliente; // of the client certificate
+    int processando = 0; // "processando N": the lot answers 105 to its next N queries
+    QString complemento; // answer content the service composed (protocols, receipt...)
+    QString nProt;       // protocol the service gave, for the Id of its answer
 };
 
 struct DescricaoServico {
@@ -42,8 +49,9 @@ struct DescricaoServico {
     const char* pastaSchemas;     // under the schema folder
     const char* schemaDados;
     const char* schemaRetorno;
-    // The service's own work on a request that passed the common checks.
-    Situacao (*processar)(const Pedido&);
+    // The service's own work on a request that passed the common checks; it
+    // may leave content for its answer in `complemento`.
+    Situacao (*processar)(Pedido&);
     // The answer document, for an accepted request or a rejected one.
     QString (*retorno)(const Pedido&, const Situacao&, bool aceito);
 };
@@ -69,10 +77,13 @@ struct Resposta {
 class Despachante
 {
 public:
-    Despachante(const EstadoSimulador& estado, const QString& pastaSchemas);
+    Despachante(const EstadoSimulador& estado, const QString& pastaSchemas, const QString& caClientes);
 
-    // `forcada`, when set, replaces the code and text the service would answer.
-    Resposta Atender(const RequisicaoHttp& requisicao, const std::optional<Situacao>& forcada) const;
+    // `forcada`, when set, replaces the code and text the service would answer;
+    // `cnpjCliente` is the CNPJ of the client certificate; `processando` the
+    // count of a "processando N" fault (0 without one).
+    Resposta Atender(const RequisicaoHttp& requisicao, const std::optional<Situacao>& forcada,
+                     const QString& cnpjCliente = {}, int processando = 0) const;
 
 private:
     std::optional<Situacao> verificar(const EnvelopeLido& envelope, NoXml elementoDados, Pedido& p) const;
@@ -80,6 +91,7 @@ private:
 
     const EstadoSimulador& m_estado;
     QString m_pastaSchemas;
+    QString m_caClientes;
 };
 
 // The text of the fault for services the simulator does not answer yet.

@@ -9,6 +9,8 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // One client connection: its socket and the request read so far.
@@ -31,12 +33,24 @@ QString nomeCliente(const QSslSocket* socket)
     return socket->peerCertificate().subjectInfo(QSslCertificate::CommonName).join(QStringLiteral(", "));
 }
 
+// The CNPJ that ends the subject's CN ("EMPRESA:11222333000181"), as the
+// authority reads the company of an A1 certificate.
+QString cnpjCliente(const QSslSocket* socket)
+{
+    const QString cn = socket->peerCertificate().subjectInfo(QSslCertificate::CommonName).value(0);
+    const QString cnpj = cn.section(u':', -1).trimmed();
+    return cnpj.size() == 14 && std::all_of(cnpj.begin(), cnpj.end(), [](QChar c) { return c.isDigit(); })
+               ? cnpj
+               : QString();
+}
+
 } // namespace
 
-ServidorSimulador::ServidorSimulador(const EstadoSimulador& estado, const QString& pastaSchemas, QObject* parent)
+ServidorSimulador::ServidorSimulador(const EstadoSimulador& estado, const QString& pastaSchemas,
+                                     const QString& caClientes, QObject* parent)
     : QObject(parent)
     , m_estado(estado)
-    , m_despachante(estado, pastaSchemas)
+    , m_despachante(estado, pastaSchemas, caClientes)
 {
     connect(&m_servidor, &QTcpServer::pendingConnectionAvailable, this, &ServidorSimulador::aceitar);
     // Handshake failures, among them every client refused for its certificate.
@@ -167,7 +181,16 @@ void ServidorSimulador::atender(QSslSocket* socket)
     std::optional<Situacao> forcada;
     if (falha.tipo == Falha::Tipo::CStat)
         forcada = Situacao{falha.cStat, falha.xMotivo};
-    const Resposta resposta = m_despachante.Atender(requisicao, forcada);
+    const Resposta resposta = m_despachante.Atender(requisicao, forcada, cnpjCliente(socket),
+                                                    falha.tipo == Falha::Tipo::Processando ? falha.vezes : 0);
+    if (falha.tipo == Falha::Tipo::AutorizarEDerrubar) {
+        // The work is done and kept; only the answer is lost, as when a link fails after the authority decided.
+        m_estado.RegistrarRequisicao(resposta.servico, resposta.versao, cliente,
+                                     resposta.resultado + QStringLiteral(" FALHA derrubada"));
+        socket->abort();
+        conexao->deleteLater();
+        return;
+    }
     m_estado.RegistrarRequisicao(resposta.servico, resposta.versao, cliente, resposta.resultado);
     const QByteArray bytes = RespostaHttp(resposta.status, resposta.corpo);
     if (falha.tipo == Falha::Tipo::Atraso)

@@ -22,7 +22,9 @@ public:
     static constexpr int MaxConexoes = 64;
     static constexpr int PrazoRequisicaoMs = 30000;
 
-    ServidorSimulador(const EstadoSimulador& estado, const QString& pastaSchemas, QObject* parent = nullptr);
+    // `caClientes` is also the CA the signatures of documents and requests must chain to.
+    ServidorSimulador(const EstadoSimulador& estado, const QString& pastaSchemas, const QString& caClientes,
+                      QObject* parent = nullptr);
 
     // Listens on 127.0.0.1:porta (0: a free port) with the server certificate
     // of the state folder, requiring client certificates from `casClientes`.

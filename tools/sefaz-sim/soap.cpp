@@ -48,6 +48,36 @@ NoXml Filho(NoXml pai, const char* nome, const char* ns)
     return nullptr;
 }
 
+QList<NoXml> Filhos(NoXml pai, const char* nome, const char* ns)
+{
+    QList<NoXml> lista;
+    for (NoXml n = pai ? pai->children : nullptr; n; n = n->next)
+        if (ElementoE(n, nome, ns))
+            lista << n;
+    return lista;
+}
+
+NoXml Caminho(NoXml pai, const char* caminho, const char* ns)
+{
+    NoXml no = pai;
+    for (const QByteArray& nome : QByteArray(caminho).split('/'))
+        no = Filho(no, nome.constData(), ns);
+    return no;
+}
+
+NoXml Descendente(NoXml pai, const char* nome, const char* ns)
+{
+    for (NoXml n = pai ? pai->children : nullptr; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (ElementoE(n, nome, ns))
+            return n;
+        if (NoXml abaixo = Descendente(n, nome, ns))
+            return abaixo;
+    }
+    return nullptr;
+}
+
 QString Texto(NoXml no)
 {
     if (!no)
@@ -86,6 +116,11 @@ bool UsaPrefixo(NoXml no)
 QString DocumentoDoElemento(NoXml no)
 {
     return ElementoComoDocumento(no);
+}
+
+QString DocumentoAssinadoDoElemento(NoXml no)
+{
+    return ElementoComoDocumento(no, false);
 }
 
 QByteArray EnvelopeResposta(const QString& resultado, const QString& namespaceServico, const QString& retorno)

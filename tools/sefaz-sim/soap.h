@@ -6,6 +6,7 @@
 #include "xmlseguro.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 struct _xmlNode;
@@ -28,6 +29,12 @@ bool ElementoE(NoXml no, const char* nome, const char* ns);
 // First child element, or the first one with that name and namespace.
 NoXml PrimeiroFilho(NoXml pai);
 NoXml Filho(NoXml pai, const char* nome, const char* ns);
+// Every child element with that name and namespace.
+QList<NoXml> Filhos(NoXml pai, const char* nome, const char* ns);
+// The element down a path of child names ("infCte/ide/cUF"), all in `ns`.
+NoXml Caminho(NoXml pai, const char* caminho, const char* ns);
+// The first element below `pai` (in document order) with that name and namespace.
+NoXml Descendente(NoXml pai, const char* nome, const char* ns);
 // Null-safe text content and attribute value.
 QString Texto(NoXml no);
 QString Atributo(NoXml no, const char* nome);
@@ -37,6 +44,10 @@ bool UsaPrefixo(NoXml no);
 // The element as a document of its own (UTF-8 declaration, namespaces it
 // uses declared on it).
 QString DocumentoDoElemento(NoXml no);
+// The element as a document of its own, keeping its namespace declarations
+// exactly where they were written (no declarations gathered on the root), so
+// an enveloped signature inside it is checked on what was signed.
+QString DocumentoAssinadoDoElemento(NoXml no);
 
 // 200 answer: `resultado` (in the service namespace) holding the answer document.
 QByteArray EnvelopeResposta(const QString& resultado, const QString& namespaceServico, const QString& retorno);

@@ -2,7 +2,7 @@
 
 #include <QXmlStreamWriter>
 
-Situacao ProcessarStatus(const Pedido&)
+Situacao ProcessarStatus(Pedido&)
 {
     return SituacaoDoCodigo(Codigo::EmOperacao);
 }

@@ -3,7 +3,7 @@
 
 #include "servicos.h"
 
-Situacao ProcessarStatus(const Pedido& p);
+Situacao ProcessarStatus(Pedido& p);
 // retConsStatServCte / retConsStatServCTe / retConsStatServMDFe; tMed only
 // when the request was accepted.
 QString RetornoStatus(const Pedido& p, const Situacao& situacao, bool aceito);

@@ -35,12 +35,13 @@ DocXml LerXmlSeguro(const QByteArray& utf8, QString& erro)
     return DocXml(doc);
 }
 
-QString ElementoComoDocumento(_xmlNode* no)
+QString ElementoComoDocumento(_xmlNode* no, bool reconciliar)
 {
     DocXml novo(xmlNewDoc(BAD_CAST "1.0"));
     xmlNodePtr copia = xmlDocCopyNode(no, novo.get(), 1);
     xmlDocSetRootElement(novo.get(), copia);
-    xmlReconciliateNs(novo.get(), copia);
+    if (reconciliar)
+        xmlReconciliateNs(novo.get(), copia);
     xmlChar* buf = nullptr;
     int tamanho = 0;
     xmlDocDumpMemoryEnc(novo.get(), &buf, &tamanho, "UTF-8");

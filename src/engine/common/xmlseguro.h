@@ -20,4 +20,6 @@ DocXml LerXmlSeguro(const QByteArray& utf8, QString& erro);
 
 // A copy of `no` as a document of its own, in UTF-8 behind the declaration,
 // with the namespaces it takes from its ancestors declared on its root.
-QString ElementoComoDocumento(_xmlNode* no);
+// `reconciliar` off leaves the copy's declarations as libxml2 makes them:
+// reconciling may add a prefixed duplicate, which changes signed content.
+QString ElementoComoDocumento(_xmlNode* no, bool reconciliar = true);
