@@ -116,8 +116,13 @@ const Servico Consulta = servicoCTe("CTeConsultaProtocolo", "CteConsulta", "cteC
                                     "retConsSitCTe", "retConsSitCTe_v3.00.xsd");
 const Servico Inutilizacao = servicoCTe("CTeInutilizacao", "CteInutilizacao", "cteInutilizacaoCT",
                                         "cteInutilizacaoCTResult", "retInutCTe", "retInutCTe_v3.00.xsd");
-const Servico Evento = servicoCTe("RecepcaoEvento", "CteRecepcaoEvento", "cteRecepcaoEvento",
-                                  "cteRecepcaoEventoResult", "retEventoCTe", "retEventoCTe_v3.00.xsd");
+// Events travel in an envelope without a SOAP header.
+const Servico Evento = [] {
+    Servico s = servicoCTe("RecepcaoEvento", "CteRecepcaoEvento", "cteRecepcaoEvento", "cteRecepcaoEventoResult",
+                           "retEventoCTe", "retEventoCTe_v3.00.xsd");
+    s.cabecalho.clear();
+    return s;
+}();
 
 QString semDeclaracao(const QString& xml)
 {

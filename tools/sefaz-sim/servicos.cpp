@@ -45,8 +45,9 @@ const DescricaoServico Servicos[] = {
     {"cte", "3.00", "CTeInutilizacao", "http://www.portalfiscal.inf.br/cte/wsdl/CteInutilizacao",
      "cteInutilizacaoCT", "cteCabecMsg", "cteDadosMsg", "cteInutilizacaoCTResult", NsCTe, "inutCTe", "retInutCTe",
      "SchemasCTe", "inutCTe_v3.00.xsd", "retInutCTe_v3.00.xsd", ProcessarInutilizacao, RetornoInutilizacao},
+    // Events come in an envelope without a SOAP header.
     {"cte", "3.00", "RecepcaoEvento", "http://www.portalfiscal.inf.br/cte/wsdl/CteRecepcaoEvento",
-     "cteRecepcaoEvento", "cteCabecMsg", "cteDadosMsg", "cteRecepcaoEventoResult", NsCTe, "eventoCTe",
+     "cteRecepcaoEvento", "", "cteDadosMsg", "cteRecepcaoEventoResult", NsCTe, "eventoCTe",
      "retEventoCTe", "SchemasCTe", "eventoCTe_v3.00.xsd", "retEventoCTe_v3.00.xsd", ProcessarEvento,
      RetornoEvento},
 };
@@ -285,7 +286,11 @@ std::optional<Situacao> Despachante::verificar(const EnvelopeLido& envelope, NoX
     if (!ambiente.isEmpty() && p.tpAmb != ambiente)
         return SituacaoDoCodigo(Codigo::AmbienteDiverge);
     if (cabecalho.isEmpty()) {
+        // Without a header the state is in the message: cUF, or the
+        // receiving authority of an event.
         p.cUF = Texto(Filho(p.dados, "cUF", s.namespaceDados)).trimmed();
+        if (p.cUF.isEmpty())
+            p.cUF = Texto(Descendente(p.dados, "cOrgao", s.namespaceDados)).trimmed();
         if (!AutorizadorAtende(p.endereco.autorizador, p.cUF))
             return SituacaoDoCodigo(Codigo::UFNaoAtendida);
     }
