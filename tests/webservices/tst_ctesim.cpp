@@ -9,6 +9,7 @@
 #include "ctewebservices.h"
 #include "engineerror.h"
 #include "eventocte.h"
+#include "validacaoschema.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,6 +21,22 @@ class TstCTeSim : public QObject
     QTemporaryDir m_dir;
     CertificadosTeste m_c;
     SimuladorSefaz m_sim;
+
+    void preparar(TCTeEngine& motor)
+    {
+        auto& c = motor.Configuracoes();
+        c.Geral().setSSLLib(libWinCrypt);
+        c.Geral().setVersaoDF(ve300);
+        c.Geral().setSalvar(false);
+        c.Arquivos().setIniServicos(m_sim.Arquivo(QStringLiteral("CTeServicos.ini")));
+        c.Arquivos().setPathSchemas(QStringLiteral(OBRANTEL_SCHEMAS_DIR "/SchemasCTe"));
+        c.Arquivos().setPathSalvar(m_dir.filePath(QStringLiteral("docs")));
+        c.WebServices().setUF(QStringLiteral("SP"));
+        c.WebServices().setArquivoCA(m_sim.caServidor());
+        c.WebServices().setIntervaloTentativas(0);
+        c.Certificados().setArquivoPFX(m_c.a1);
+        c.Certificados().setSenha(m_c.senha);
+    }
 
 private slots:
     void initTestCase()
@@ -34,19 +51,7 @@ private slots:
     void emitirCancelarEConsultar()
     {
         TCTeEngine motor;
-        auto& c = motor.Configuracoes();
-        c.Geral().setSSLLib(libWinCrypt);
-        c.Geral().setVersaoDF(ve300);
-        c.Geral().setSalvar(false);
-        c.Arquivos().setIniServicos(m_sim.Arquivo(QStringLiteral("CTeServicos.ini")));
-        c.Arquivos().setPathSchemas(QStringLiteral(OBRANTEL_SCHEMAS_DIR "/SchemasCTe"));
-        c.Arquivos().setPathSalvar(m_dir.filePath(QStringLiteral("docs")));
-        c.WebServices().setUF(QStringLiteral("SP"));
-        c.WebServices().setArquivoCA(m_sim.caServidor());
-        c.WebServices().setIntervaloTentativas(0);
-        c.Certificados().setArquivoPFX(m_c.a1);
-        c.Certificados().setSenha(m_c.senha);
-
+        preparar(motor);
         Conhecimento& item = motor.Conhecimentos().Add();
         item.CTe() = CTeFixtures::CTeCompleto(ve300);
         QVERIFY(motor.Enviar(1, false, false));
@@ -66,6 +71,24 @@ private slots:
         auto& consulta = motor.WebServices().Consulta();
         QCOMPARE(consulta.cStat, 101);
         QCOMPARE(consulta.Protocolo, motor.EventoCTe().Evento.Items(0).RetInfEvento.nProt);
+    }
+
+    void emitirCTeOSSincrono()
+    {
+        TCTeEngine motor;
+        preparar(motor);
+        motor.Configuracoes().Geral().setModeloDF(moCTeOS);
+        motor.Configuracoes().WebServices().setUF(QStringLiteral("PR")); // the CT-e OS is issued in PR
+        Conhecimento& item = motor.Conhecimentos().Add();
+        item.CTe() = CTeFixtures::CTeOSCompleto(ve300);
+        QVERIFY(motor.Enviar(1, false, false));
+        QVERIFY2(item.Confirmado(), qPrintable(item.Msg()));
+        QCOMPARE(motor.WebServices().Enviar().Protocolo, item.CTe().procCTe.nProt);
+        QVERIFY(item.XMLOriginal().contains(QLatin1String("<cteOSProc versao=\"3.00\"")));
+        QString erro;
+        QVERIFY2(ValidacaoSchema::Validar(item.XMLOriginal(),
+                                          QStringLiteral(OBRANTEL_SCHEMAS_DIR "/SchemasCTe/procCTeOS_v3.00.xsd"), erro),
+                 qPrintable(erro));
     }
 };
 

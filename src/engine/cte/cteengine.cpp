@@ -132,15 +132,16 @@ bool TCTeEngine::Enviar(int lote, bool imprimir, bool sincrono)
                            .arg(quantidade));
         return false;
     }
-    // The single-document sends (CT-e OS, synchronous CT-e) come with the
-    // next web services.
-    if (sincrono || Configuracoes().Geral().ModeloDF() != moCTe) {
+    const bool os = Configuracoes().Geral().ModeloDF() == moCTeOS;
+    // The synchronous CT-e (layout 4.00) and the other models come later.
+    if ((sincrono && !os) || (!os && Configuracoes().Geral().ModeloDF() != moCTe)) {
         OperacaoNaoDisponivel(QStringLiteral("Enviar"));
         return false;
     }
     m_conhecimentos->Assinar();
     m_conhecimentos->Validar();
-    const bool enviado = m_webServices->Envia(QString::number(lote));
+    const bool enviado = os ? m_webServices->EnviaOS(QString::number(lote))
+                            : m_webServices->Envia(QString::number(lote));
     if (enviado && imprimir && m_dacte)
         for (int i = 0; i < m_conhecimentos->Count(); ++i)
             if (m_conhecimentos->Items(i).Confirmado())

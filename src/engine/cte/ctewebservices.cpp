@@ -280,6 +280,7 @@ void TCTeRecepcao::Clear()
 {
     TCTeWebService::Clear();
     Recibo.clear();
+    Protocolo.clear();
     versao.clear();
     TpAmb = 0;
     verAplic.clear();
@@ -315,19 +316,40 @@ void TCTeWebService::DefinirURLDaLista()
                    CTeServicos::NomeSchema(FPLayout), versao);
 }
 
+bool TCTeRecepcao::ehCTeOS() const
+{
+    auto& lista = CTe().Conhecimentos();
+    return lista.isEmpty() ? CTe().Configuracoes().Geral().ModeloDF() == moCTeOS : lista.Items(0).CTe().ide.mod == 67;
+}
+
 void TCTeRecepcao::DefinirURL()
 {
+    // A CT-e OS goes on its own, synchronously.
+    FPLayout = ehCTeOS() ? LayCTeRecepcaoOS : LayCTeRecepcao;
+    ArqResp = FPLayout == LayCTeRecepcaoOS ? QStringLiteral("pro-lot") : QStringLiteral("rec");
     DefinirURLDaLista();
 }
 
 void TCTeRecepcao::DefinirServicoEAction()
 {
-    DefinirServico(QStringLiteral("CteRecepcao"), QStringLiteral("/cteRecepcaoLote"));
+    if (FPLayout == LayCTeRecepcaoOS)
+        DefinirServico(QStringLiteral("CteRecepcaoOS"), QStringLiteral("/cteOSRecepcao"));
+    else
+        DefinirServico(QStringLiteral("CteRecepcao"), QStringLiteral("/cteRecepcaoLote"));
 }
 
 void TCTeRecepcao::DefinirDadosMsg()
 {
     auto& lista = CTe().Conhecimentos();
+    if (FPLayout == LayCTeRecepcaoOS) {
+        if (lista.Count() > 1)
+            CTe().GerarException(QStringLiteral("ERRO: Conjunto de CT-e OS transmitidos (máximo de 1 CT-e OS) "
+                                                "excedido. Quantidade atual: %1")
+                                     .arg(lista.Count()));
+        DadosMsg = lista.isEmpty() ? QString() : recortar(lista.Items(0).XMLAssinado(), QStringLiteral("CTeOS"));
+        Recibo.clear();
+        return;
+    }
     QString documentos;
     for (int i = 0; i < lista.Count(); ++i)
         documentos += recortar(lista.Items(i).XMLAssinado(), QStringLiteral("CTe"));
@@ -363,7 +385,40 @@ bool TCTeRecepcao::TratarResposta()
         TMed = leitor.Inteiro(QStringLiteral("tMed"));
     }
     Msg = xMotivo;
+    if (FPLayout == LayCTeRecepcaoOS)
+        return tratarRespostaSincrona();
     return cStat == 103;
+}
+
+bool TCTeRecepcao::tratarRespostaSincrona()
+{
+    // Read as a situation answer with one protocol.
+    QString texto = RetWS;
+    for (const char* nome : {"retCTeOS", "retEnviOS", "retConsReciCTe"})
+        if (texto.contains(QLatin1String(nome))) {
+            texto.replace(QLatin1String(nome), QLatin1String("retConsSitCTe"));
+            break;
+        }
+    TRetConsSitCTe resposta;
+    QString erro;
+    if (!texto.trimmed().isEmpty() && !resposta.LerXml(texto.trimmed(), erro))
+        throw std::runtime_error(erro.toStdString());
+    const TProcCTe& prot = resposta.protCTe;
+    cStat = prot.cStat > 0 ? prot.cStat : resposta.cStat;
+    xMotivo = Msg = prot.xMotivo.isEmpty() ? resposta.xMotivo : prot.xMotivo;
+    Protocolo = prot.nProt;
+    if (!TCTeEngine::cStatConfirmado(prot.cStat))
+        return false;
+    Conhecimento* item = porChave(CTe().Conhecimentos(), prot.chCTe);
+    if (item) {
+        conferirDigest(CTe(), *item, prot.digVal);
+        item->CTe().procCTe = prot;
+        item->setXMLOriginal(CTeServicos::ProcessadoXml(TDFeEngine::SemDeclaracao(item->XMLAssinado()),
+                                                        recortar(RetWS, QStringLiteral("protCTe")), VersaoServico,
+                                                        item->CTe().ide.mod));
+        arquivar(CTe(), *item);
+    }
+    return true;
 }
 
 QString TCTeRecepcao::GerarMsgLog() const
@@ -529,6 +584,17 @@ QString TCTeRetRecepcao::GerarMsgLog() const
                                          "cMsg: %s \r\nxMsg: %s \r\n"),
                           {versao, TpAmb ? QString::number(TpAmb) : QString(), verAplic, Recibo,
                            QString::number(cStat), xMotivo, DFe::CodigoParaUF(cUF), cMsg, xMsg});
+}
+
+bool TWebServices::EnviaOS(const QString& lote)
+{
+    TCTeRecepcao& enviar = Enviar();
+    enviar.Lote = lote;
+    if (!enviar.Executar()) {
+        m_engine.GerarException(enviar.Msg);
+        return false;
+    }
+    return true;
 }
 
 bool TWebServices::Envia(const QString& lote)

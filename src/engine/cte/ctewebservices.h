@@ -90,7 +90,8 @@ protected:
 };
 
 // Reception of the engine's documents: a lot of CT-e (asynchronous, answered
-// with a receipt number).
+// with a receipt number) or one CT-e OS (synchronous, answered with its
+// protocol).
 class TCTeRecepcao : public TCTeWebService
 {
 public:
@@ -108,6 +109,7 @@ public:
     int cUF = 0;
     QDateTime dhRecbto;
     int TMed = 0;
+    QString Protocolo; // of a CT-e OS, sent synchronously
 
 protected:
     void DefinirURL() override;
@@ -115,7 +117,15 @@ protected:
     void DefinirDadosMsg() override;
     bool TratarResposta() override;
     QString GerarMsgLog() const override;
-    QString GerarPrefixoArquivo() const override { return Lote; }
+    QString GerarPrefixoArquivo() const override
+    {
+        return FPLayout == LayCTeRecepcaoOS && !Recibo.isEmpty() ? Recibo : Lote;
+    }
+
+private:
+    bool ehCTeOS() const;
+    // The CT-e OS answer: one protocol; the document becomes cteOSProc.
+    bool tratarRespostaSincrona();
 };
 
 // Receipt query of a lot, repeated while the lot is in process; the listed
@@ -287,6 +297,8 @@ public:
     // Sends the lot and, when a receipt came back, queries it; raises the
     // service's Msg when one of them fails.
     bool Envia(const QString& lote);
+    // Sends the single CT-e OS; raises the service's Msg when not authorised.
+    bool EnviaOS(const QString& lote);
 
 private:
     TCTeEngine& m_engine;
