@@ -6,15 +6,6 @@
 
 #include <stdexcept>
 
-namespace {
-
-QString dataHora(const QDateTime& valor)
-{
-    return valor.isValid() ? valor.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) : QString();
-}
-
-} // namespace
-
 void DadosStatusServico::LerStatus(const QString& xml, const QString& raiz)
 {
     LimparStatus();
@@ -42,5 +33,6 @@ QString DadosStatusServico::ResumoStatus() const
                        "Status Descrição: %s\r\nUF: %s\r\nRecebimento: %s\r\nTempo Médio: %s\r\nRetorno: %s\r\n"
                        "Observação: %s\r\n"),
         {versao, tpAmb ? QString::number(tpAmb) : QString(), verAplic, QString::number(cStat), xMotivo,
-         DFe::CodigoParaUF(cUF), dataHora(dhRecbto), QString::number(TMed), dataHora(dhRetorno), xObs});
+         DFe::CodigoParaUF(cUF), TDFeWebService::DataHoraResumo(dhRecbto), QString::number(TMed),
+         TDFeWebService::DataHoraResumo(dhRetorno), xObs});
 }

@@ -59,6 +59,11 @@ QString TDFeWebService::SeparaDados(const QString& texto, const QString& nome)
     return texto.mid(conteudo, fim - conteudo);
 }
 
+QString TDFeWebService::DataHoraResumo(const QDateTime& valor)
+{
+    return valor.isValid() ? valor.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) : QString();
+}
+
 QString TDFeWebService::FormatarResumo(const QString& modelo, const QStringList& valores)
 {
     QString texto;

@@ -6,6 +6,7 @@
 
 #include "dfetipos.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -47,6 +48,8 @@ public:
     // ignored) and its content runs to "</" + nome + ">"; a name found only
     // behind a namespace prefix is looked up with that prefix. "" when absent.
     static QString SeparaDados(const QString& texto, const QString& nome);
+    // A date-time in the summaries ("dd/mm/yyyy hh:nn:ss"; empty when unset).
+    static QString DataHoraResumo(const QDateTime& valor);
     // A summary: each "%s" of `modelo` takes the next value, in order.
     static QString FormatarResumo(const QString& modelo, const QStringList& valores);
 

@@ -80,6 +80,15 @@ QString Autorizador(TTipoEmissao forma, const QString& uf, int ufCodigo)
     }
 }
 
+QString AutorizadorDoDocumento(TTipoEmissao forma, const QString& ufDocumento)
+{
+    if (forma == teSVCRS)
+        return QStringLiteral("SVC-RS");
+    if (forma == teSVCSP)
+        return QStringLiteral("SVC-SP");
+    return ufDocumento;
+}
+
 } // namespace CTeServicos
 
 TCTeWebService::TCTeWebService(TCTeEngine& engine, const QString& nomeClasse, TLayOutCTe layout, TStatusCTe status)
@@ -217,10 +226,6 @@ QString decodificarEntidades(QString texto)
     return texto;
 }
 
-QString textoIso(const QDateTime& valor)
-{
-    return valor.isValid() ? valor.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) : QString();
-}
 
 // A document listed by the engine with the given key; null when none.
 Conhecimento* porChave(TConhecimentos& lista, const QString& chave)
@@ -232,19 +237,28 @@ Conhecimento* porChave(TConhecimentos& lista, const QString& chave)
 }
 
 // The authority's digest must be the one the document was signed with.
-void conferirDigest(const TCTeEngine& motor, const Conhecimento& item, const QString& digVal)
+// The situation query compares ignoring letter case.
+void conferirDigest(const TCTeEngine& motor, const Conhecimento& item, const QString& digVal,
+                    Qt::CaseSensitivity caixa = Qt::CaseSensitive)
 {
     if (motor.Configuracoes().Geral().ValidarDigest() && !digVal.isEmpty()
-        && digVal != item.CTe().signature.DigestValue)
+        && digVal.compare(item.CTe().signature.DigestValue, caixa) != 0)
         throw EngineError(QStringLiteral("DigestValue do documento %1 não confere.").arg(item.NumID()));
+}
+
+// Whether an updated document is filed: Salvar on and, with
+// SalvarApenasCTeProcessados, only when processed.
+bool deveArquivar(const TCTeEngine& motor, const Conhecimento& item)
+{
+    const auto& arquivos = motor.Configuracoes().Arquivos();
+    return arquivos.Salvar() && (!arquivos.SalvarApenasCTeProcessados() || item.Processado());
 }
 
 // Files an updated document: over its own file when it has one, and under
 // the computed name when that is another.
 void arquivar(TCTeEngine& motor, Conhecimento& item)
 {
-    const auto& arquivos = motor.Configuracoes().Arquivos();
-    if (!arquivos.Salvar() || (arquivos.SalvarApenasCTeProcessados() && !item.Processado()))
+    if (!deveArquivar(motor, item))
         return;
     if (!item.NomeArq().isEmpty() && QFile::exists(item.NomeArq()))
         motor.Gravar(item.NomeArq(), item.XMLOriginal());
@@ -308,12 +322,9 @@ void TCTeWebService::DefinirURLDaLista()
         if (primeiro.infCTe.versao > 0)
             versao = primeiro.infCTe.versao;
     }
-    const TTipoEmissao forma = conf.Geral().FormaEmissao();
-    const QString autorizador = forma == teSVCRS   ? QStringLiteral("SVC-RS")
-                                : forma == teSVCSP ? QStringLiteral("SVC-SP")
-                                                   : uf;
-    DefinirURLPara(prefixo, autorizador, conf.WebServices().Ambiente(), CTeServicos::NomeServico(FPLayout),
-                   CTeServicos::NomeSchema(FPLayout), versao);
+    DefinirURLPara(prefixo, CTeServicos::AutorizadorDoDocumento(conf.Geral().FormaEmissao(), uf),
+                   conf.WebServices().Ambiente(), CTeServicos::NomeServico(FPLayout), CTeServicos::NomeSchema(FPLayout),
+                   versao);
 }
 
 bool TCTeRecepcao::ehCTeOS() const
@@ -427,7 +438,7 @@ QString TCTeRecepcao::GerarMsgLog() const
                                          "Status Código: %s \r\nStatus Descrição: %s \r\nUF: %s \r\nRecibo: %s \r\n"
                                          "Recebimento: %s \r\nTempo Médio: %s \r\n"),
                           {versao, TpAmb ? QString::number(TpAmb) : QString(), verAplic, QString::number(cStat),
-                           xMotivo, DFe::CodigoParaUF(cUF), Recibo, textoIso(dhRecbto), QString::number(TMed)});
+                           xMotivo, DFe::CodigoParaUF(cUF), Recibo, DataHoraResumo(dhRecbto), QString::number(TMed)});
 }
 
 // ---------------------------------------------------------------- receipt
@@ -784,7 +795,7 @@ QString TCTeEnvEvento::GerarMsgLog() const
                                     EventoRetorno.verAplic, QString::number(cStat), xMotivo});
     if (!EventoRetorno.retEvento.isEmpty())
         texto += FormatarResumo(QStringLiteral("Recebimento: %s \r\n"),
-                                {textoIso(EventoRetorno.retEvento.Items(0).dhRegEvento)});
+                                {DataHoraResumo(EventoRetorno.retEvento.Items(0).dhRegEvento)});
     return texto;
 }
 
@@ -826,10 +837,7 @@ void TCTeConsulta::DefinirURL()
     auto& lista = CTe().Conhecimentos();
     const int uf = m_chave.left(2).toInt();
     const QString prefixo = m_chave.mid(20, 2) == QLatin1String("67") ? QStringLiteral("CTeOS") : QStringLiteral("CTe");
-    const TTipoEmissao forma = conf.Geral().FormaEmissao();
-    const QString autorizador = forma == teSVCRS   ? QStringLiteral("SVC-RS")
-                                : forma == teSVCSP ? QStringLiteral("SVC-SP")
-                                                   : DFe::CodigoParaUF(uf);
+    const QString autorizador = CTeServicos::AutorizadorDoDocumento(conf.Geral().FormaEmissao(), DFe::CodigoParaUF(uf));
     const TTipoAmbiente ambiente = lista.isEmpty() ? conf.WebServices().Ambiente() : lista.Items(0).CTe().ide.tpAmb;
     DefinirURLPara(prefixo, autorizador, ambiente, CTeServicos::NomeServico(FPLayout),
                    CTeServicos::NomeSchema(FPLayout), CTeConversao::VersaoParaDouble(conf.Geral().VersaoDF()));
@@ -902,9 +910,7 @@ bool TCTeConsulta::TratarResposta()
     if (!item)
         return true;
     const QString digVal = Retorno.protCTe.digVal;
-    if (CTe().Configuracoes().Geral().ValidarDigest() && !digVal.isEmpty()
-        && digVal.compare(item->CTe().signature.DigestValue, Qt::CaseInsensitive) != 0)
-        throw EngineError(QStringLiteral("DigestValue do documento %1 não confere.").arg(m_chave));
+    conferirDigest(CTe(), *item, digVal, Qt::CaseInsensitive);
     item->CTe().procCTe.cStat = Retorno.protCTe.cStat;
     const QString protocoloXml = recortar(RetWS, QStringLiteral("protCTe"));
     const bool reescrever = (!protocoloXml.isEmpty() && !TCTeEngine::cStatCancelado(Retorno.protCTe.cStat))
@@ -930,16 +936,14 @@ bool TCTeConsulta::TratarResposta()
                                    "</procEventoCTe></CTeDFe>")
                         .arg(versao, procCTe, inicio >= 0 && fim > inicio ? RetWS.mid(inicio, fim - inicio) : QString());
     }
-    const auto& arquivos = CTe().Configuracoes().Arquivos();
-    if (arquivos.Salvar() && (!arquivos.SalvarApenasCTeProcessados() || item->Processado())) {
-        if (!RetCTeDFe.isEmpty()) {
-            const QString pasta = CTe().Configuracoes().Arquivos().GetPathCTe(
-                item->CTe().emit_.CNPJ, item->CTe().emit_.IE, item->CTe().ide.mod,
-                arquivos.EmissaoPathCTe() ? item->CTe().ide.dhEmi.date() : QDate::currentDate());
-            CTe().Gravar(QDir(pasta).filePath(m_chave + QStringLiteral("-CTeDFe.xml")), RetCTeDFe);
-        }
-        arquivar(CTe(), *item);
+    if (!RetCTeDFe.isEmpty() && deveArquivar(CTe(), *item)) {
+        auto& arquivos = CTe().Configuracoes().Arquivos();
+        const QString pasta =
+            arquivos.GetPathCTe(item->CTe().emit_.CNPJ, item->CTe().emit_.IE, item->CTe().ide.mod,
+                                arquivos.EmissaoPathCTe() ? item->CTe().ide.dhEmi.date() : QDate::currentDate());
+        CTe().Gravar(QDir(pasta).filePath(m_chave + QStringLiteral("-CTeDFe.xml")), RetCTeDFe);
     }
+    arquivar(CTe(), *item);
     return true;
 }
 
@@ -950,7 +954,7 @@ QString TCTeConsulta::GerarMsgLog() const
                                          "UF: %s \r\nChave Acesso: %s \r\nRecebimento: %s \r\nProtocolo: %s \r\n"
                                          "Digest Value: %s \r\n"),
                           {versao, m_chave, TpAmb ? QString::number(TpAmb) : QString(), verAplic,
-                           QString::number(cStat), XMotivo, DFe::CodigoParaUF(cUF), m_chave, textoIso(DhRecbto),
+                           QString::number(cStat), XMotivo, DFe::CodigoParaUF(cUF), m_chave, DataHoraResumo(DhRecbto),
                            Protocolo, Retorno.protCTe.digVal});
 }
 
@@ -1067,7 +1071,7 @@ QString TCTeInutilizacao::GerarMsgLog() const
                                          "Status Código: %s \r\nStatus Descrição: %s \r\nUF: %s \r\n"
                                          "Recebimento: %s \r\n"),
                           {versao, TpAmb ? QString::number(TpAmb) : QString(), verAplic, QString::number(cStat),
-                           xMotivo, DFe::CodigoParaUF(cUF), textoIso(dhRecbto)});
+                           xMotivo, DFe::CodigoParaUF(cUF), DataHoraResumo(dhRecbto)});
 }
 
 bool TWebServices::Inutiliza(const QString& cnpj, const QString& justificativa, int ano, int modelo, int serie,

@@ -42,6 +42,9 @@ QString NomeSchema(TLayOutCTe layout);
 // Authorizer of the plain rule: the contingency environments by emission
 // type, otherwise the state.
 QString Autorizador(TTipoEmissao forma, const QString& uf, int ufCodigo);
+// Authorizer of the services about documents (reception, receipt, situation):
+// SVC-RS / SVC-SP by emission type, otherwise the document's state.
+QString AutorizadorDoDocumento(TTipoEmissao forma, const QString& ufDocumento);
 } // namespace CTeServicos
 
 class TCTeWebService : public TDFeWebService
