@@ -34,6 +34,7 @@ const Texto Textos[] = {
     {Codigo::CadeiaCertificacao, "Rejeição: Certificado Assinatura - erro Cadeia de Certificação"},
     {Codigo::AssinaturaDifere, "Rejeição: Assinatura difere do calculado"},
     {Codigo::FalhaSchema, "Rejeição: Falha no schema XML"},
+    {Codigo::FalhaDescompactacao, "Rejeição: Falha na descompactação da área de dados"},
     {Codigo::VersaoNaoSuportada, "Rejeição: Cabeçalho - Versão do arquivo XML não suportada"},
     {Codigo::CabecalhoInexistente, "Rejeição: Elemento %1 inexistente no SOAP Header"},
     {Codigo::AmbienteDiverge, "Rejeição: Ambiente informado diverge do Ambiente de recebimento"},

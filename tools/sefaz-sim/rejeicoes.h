@@ -36,6 +36,7 @@ enum : int {
     CadeiaCertificacao = 293,
     AssinaturaDifere = 297,
     FalhaSchema = 215,
+    FalhaDescompactacao = 244,
     VersaoNaoSuportada = 239,
     CabecalhoInexistente = 242,
     AmbienteDiverge = 252,

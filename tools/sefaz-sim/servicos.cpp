@@ -1,5 +1,6 @@
 #include "servicos.h"
 
+#include "compactacao.h"
 #include "engineerror.h"
 #include "estadosim.h"
 #include "func.h"
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <libxml/tree.h>
+
 namespace {
 
 constexpr char NsCTe[] = "http://www.portalfiscal.inf.br/cte";
@@ -21,35 +24,35 @@ const DescricaoServico Servicos[] = {
     {"cte", "3.00", "CTeStatusServico", "http://www.portalfiscal.inf.br/cte/wsdl/CteStatusServico",
      "cteStatusServicoCT", "cteCabecMsg", "cteDadosMsg", "cteStatusServicoCTResult", NsCTe, "consStatServCte",
      "retConsStatServCte", "SchemasCTe", "consStatServCTe_v3.00.xsd", "retConsStatServCTe_v3.00.xsd", ProcessarStatus,
-     RetornoStatus},
+     RetornoStatus, false},
     {"cte", "4.00", "CTeStatusServico", "http://www.portalfiscal.inf.br/cte/wsdl/CTeStatusServicoV4",
      "cteStatusServicoCT", "", "cteDadosMsg", "cteStatusServicoCTResult", NsCTe, "consStatServCTe",
      "retConsStatServCTe", "SchemasCTe400", "consStatServCTe_v4.00.xsd", "retConsStatServCTe_v4.00.xsd",
-     ProcessarStatus, RetornoStatus},
+     ProcessarStatus, RetornoStatus, false},
     {"mdfe", "3.00", "MDFeStatusServico", "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeStatusServico",
      "mdfeStatusServicoMDF", "mdfeCabecMsg", "mdfeDadosMsg", "mdfeStatusServicoMDFResult", NsMDFe, "consStatServMDFe",
      "retConsStatServMDFe", "SchemasMDFe", "consStatServMDFe_v3.00.xsd", "retConsStatServMDFe_v3.00.xsd",
-     ProcessarStatus, RetornoStatus},
+     ProcessarStatus, RetornoStatus, false},
     {"cte", "3.00", "CTeRecepcao", "http://www.portalfiscal.inf.br/cte/wsdl/CteRecepcao", "cteRecepcaoLote",
      "cteCabecMsg", "cteDadosMsg", "cteRecepcaoLoteResult", NsCTe, "enviCTe", "retEnviCte", "SchemasCTe",
-     "enviCTe_v3.00.xsd", "retEnviCTe_v3.00.xsd", ProcessarRecepcao, RetornoRecepcao},
+     "enviCTe_v3.00.xsd", "retEnviCTe_v3.00.xsd", ProcessarRecepcao, RetornoRecepcao, false},
     {"cte", "3.00", "CTeRetRecepcao", "http://www.portalfiscal.inf.br/cte/wsdl/CteRetRecepcao", "cteRetRecepcao",
      "cteCabecMsg", "cteDadosMsg", "cteRetRecepcaoResult", NsCTe, "consReciCTe", "retConsReciCTe", "SchemasCTe",
-     "consReciCTe_v3.00.xsd", "retConsReciCTe_v3.00.xsd", ProcessarRetRecepcao, RetornoRetRecepcao},
+     "consReciCTe_v3.00.xsd", "retConsReciCTe_v3.00.xsd", ProcessarRetRecepcao, RetornoRetRecepcao, false},
     {"cte", "3.00", "CTeRecepcaoOS", "http://www.portalfiscal.inf.br/cte/wsdl/CteRecepcaoOS", "cteOSRecepcao",
      "cteCabecMsg", "cteDadosMsg", "cteOSRecepcaoResult", NsCTe, "CTeOS", "retCTeOS", "SchemasCTe",
-     "cteOS_v3.00.xsd", "retCTeOS_v3.00.xsd", ProcessarRecepcaoOS, RetornoRecepcaoOS},
+     "cteOS_v3.00.xsd", "retCTeOS_v3.00.xsd", ProcessarRecepcaoOS, RetornoRecepcaoOS, false},
     {"cte", "3.00", "CTeConsultaProtocolo", "http://www.portalfiscal.inf.br/cte/wsdl/CteConsulta", "cteConsultaCT",
      "cteCabecMsg", "cteDadosMsg", "cteConsultaCTResult", NsCTe, "consSitCTe", "retConsSitCTe", "SchemasCTe",
-     "consSitCTe_v3.00.xsd", "retConsSitCTe_v3.00.xsd", ProcessarConsulta, RetornoConsulta},
+     "consSitCTe_v3.00.xsd", "retConsSitCTe_v3.00.xsd", ProcessarConsulta, RetornoConsulta, false},
     {"cte", "3.00", "CTeInutilizacao", "http://www.portalfiscal.inf.br/cte/wsdl/CteInutilizacao",
      "cteInutilizacaoCT", "cteCabecMsg", "cteDadosMsg", "cteInutilizacaoCTResult", NsCTe, "inutCTe", "retInutCTe",
-     "SchemasCTe", "inutCTe_v3.00.xsd", "retInutCTe_v3.00.xsd", ProcessarInutilizacao, RetornoInutilizacao},
+     "SchemasCTe", "inutCTe_v3.00.xsd", "retInutCTe_v3.00.xsd", ProcessarInutilizacao, RetornoInutilizacao, false},
     // Events come in an envelope without a SOAP header.
     {"cte", "3.00", "RecepcaoEvento", "http://www.portalfiscal.inf.br/cte/wsdl/CteRecepcaoEvento",
      "cteRecepcaoEvento", "", "cteDadosMsg", "cteRecepcaoEventoResult", NsCTe, "eventoCTe",
      "retEventoCTe", "SchemasCTe", "eventoCTe_v3.00.xsd", "retEventoCTe_v3.00.xsd", ProcessarEvento,
-     RetornoEvento},
+     RetornoEvento, false},
 };
 
 // The action from the SOAPAction header, else from the action parameter of
@@ -237,6 +240,15 @@ std::optional<Situacao> Despachante::verificar(const EnvelopeLido& envelope, NoX
     const DescricaoServico& s = *p.servico;
     const QString cabecalho = QLatin1String(s.cabecalho);
     NoXml dados = PrimeiroFilho(elementoDados);
+    if (s.compactado) {
+        const std::optional<QString> texto = Compactacao::TextoDeGzipBase64(Texto(elementoDados));
+        QString erro;
+        if (texto)
+            p.dadosDescompactados = LerXmlSeguro(texto->toUtf8(), erro);
+        if (!p.dadosDescompactados)
+            return SituacaoDoCodigo(Codigo::FalhaDescompactacao);
+        dados = xmlDocGetRootElement(p.dadosDescompactados.get());
+    }
     if (ElementoE(dados, s.raizDados, s.namespaceDados)) {
         p.dados = dados;
         // Lots, documents and signed requests carry it further down.

@@ -22,6 +22,7 @@ struct Pedido {
     const DescricaoServico* servico = nullptr;
     Endereco endereco;
     NoXml dados = nullptr; // the data message (consStatServCte, ...) when there is one
+    DocXml dadosDescompactados; // holds `dados` when the message came compressed
     QString tpAmb;         // of the data message
     QString cUF;           // of the SOAP header, or of the data message when the layout has no header
     QDateTime recebimento;
@@ -54,6 +55,8 @@ struct DescricaoServico {
     Situacao (*processar)(Pedido&);
     // The answer document, for an accepted request or a rejected one.
     QString (*retorno)(const Pedido&, const Situacao&, bool aceito);
+    // The data message comes as the text gzip-compressed and Base64-encoded.
+    bool compactado;
 };
 
 // The service at that family, version and table name; null when the
