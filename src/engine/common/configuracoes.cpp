@@ -11,6 +11,17 @@
 
 namespace {
 
+bool nomeDeNivelValido(const QString& nome)
+{
+    if (nome.isEmpty())
+        return false;
+    for (QChar c : nome)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')))
+            return false;
+    return true;
+}
+
+
 // Trimmed, "/" separators, trailing "/".
 QString pastaComBarra(const QString& pasta)
 {
@@ -294,6 +305,20 @@ void TArquivosConf::preencherOrdenacao()
         m_ordenacaoPath.append(opData);
     if (m_adicionarLiteral)
         m_ordenacaoPath.append(opLiteral);
+}
+
+QString TArquivosConf::GetPathEvento(const QString& tipoEvento, const QString& cnpj, const QString& ie,
+                                        const QDate& data)
+{
+    const QString pasta = GetPath(m_pathEvento, QStringLiteral("Evento"), cnpj, ie, data);
+    if (!AdicionarLiteral())
+        return pasta;
+    // The kind names a folder: it may not climb out of the event tree.
+    if (!nomeDeNivelValido(tipoEvento)) {
+        m_dono.Owner().GerarException(QStringLiteral("Tipo de evento inválido para nome de pasta: \"%1\"").arg(tipoEvento));
+        return pasta;
+    }
+    return CriarPasta(pasta + u'/' + tipoEvento);
 }
 
 QString TArquivosConf::GetPath(const QString& pastaBase, const QString& literal, const QString& cnpj,

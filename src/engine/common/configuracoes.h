@@ -230,6 +230,11 @@ public:
     bool SepararPorDia() const { return m_separarPorDia; }
     // A day level needs the month level.
     void setSepararPorDia(bool valor);
+    bool SalvarEvento() const { return m_salvarEvento; }
+    void setSalvarEvento(bool valor) { m_salvarEvento = valor; }
+    // Base of the event folders; empty: PathSalvar.
+    const QString& PathEvento() const { return m_pathEvento; }
+    void setPathEvento(const QString& valor) { m_pathEvento = valor.trimmed(); }
     const QList<TTagOrdenacaoPath>& OrdenacaoPath() const { return m_ordenacaoPath; }
     void setOrdenacaoPath(const QList<TTagOrdenacaoPath>& valor) { m_ordenacaoPath = valor; }
 
@@ -242,6 +247,11 @@ public:
     // goes through the engine's error path. Result without a trailing "/".
     QString GetPath(const QString& pastaBase, const QString& literal = {}, const QString& cnpj = {},
                     const QString& ie = {}, const QDate& data = {}, const QString& modelo = {});
+    // Folder of events; with AdicionarLiteral one more level named after the
+    // event kind (`tipoEvento`: "CCe", "Cancelamento", ...; letters and digits
+    // only, anything else is refused through the engine's error path).
+    QString GetPathEvento(const QString& tipoEvento, const QString& cnpj = {}, const QString& ie = {},
+                          const QDate& data = {});
 
     // The program folder with a trailing "/" (defaults are placed under it).
     static QString PastaPrograma();
@@ -267,6 +277,8 @@ private:
     bool m_separarPorAno = false;
     bool m_separarPorMes = false;
     bool m_separarPorDia = false;
+    bool m_salvarEvento = false;
+    QString m_pathEvento;
     QList<TTagOrdenacaoPath> m_ordenacaoPath;
 };
 

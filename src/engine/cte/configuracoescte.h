@@ -38,19 +38,15 @@ public:
 
     bool EmissaoPathCTe() const { return m_emissaoPathCTe; }
     void setEmissaoPathCTe(bool valor) { m_emissaoPathCTe = valor; }
-    bool SalvarEvento() const { return m_salvarEvento; }
-    void setSalvarEvento(bool valor) { m_salvarEvento = valor; }
     bool SalvarApenasCTeProcessados() const { return m_salvarApenasCTeProcessados; }
     void setSalvarApenasCTeProcessados(bool valor) { m_salvarApenasCTeProcessados = valor; }
     bool NormatizarMunicipios() const { return m_normatizarMunicipios; }
     void setNormatizarMunicipios(bool valor) { m_normatizarMunicipios = valor; }
-    // Bases of the document, voiding and event folders; empty: PathSalvar.
+    // Bases of the document and voiding folders; empty: PathSalvar.
     const QString& PathCTe() const { return m_pathCTe; }
     void setPathCTe(const QString& valor) { m_pathCTe = valor.trimmed(); }
     const QString& PathInu() const { return m_pathInu; }
     void setPathInu(const QString& valor) { m_pathInu = valor.trimmed(); }
-    const QString& PathEvento() const { return m_pathEvento; }
-    void setPathEvento(const QString& valor) { m_pathEvento = valor.trimmed(); }
     const QString& PathArquivoMunicipios() const { return m_pathArquivoMunicipios; }
     void setPathArquivoMunicipios(const QString& valor) { m_pathArquivoMunicipios = valor.trimmed(); }
 
@@ -59,20 +55,13 @@ public:
     QString GetPathCTe(const QString& cnpj = {}, const QString& ie = {}, int modelo = 0, const QDate& data = {});
     // Folder of number voidings, created when missing.
     QString GetPathInu(const QString& cnpj = {}, const QString& ie = {}, const QDate& data = {});
-    // Folder of events; with AdicionarLiteral one more level named after the
-    // event kind (`tipoEvento`: "CCe", "Cancelamento", ...; letters and digits
-    // only, anything else is refused through the engine's error path).
-    QString GetPathEvento(const QString& tipoEvento, const QString& cnpj = {}, const QString& ie = {},
-                          const QDate& data = {});
 
 private:
     bool m_emissaoPathCTe = false;
-    bool m_salvarEvento = false;
     bool m_salvarApenasCTeProcessados = false;
     bool m_normatizarMunicipios = false;
     QString m_pathCTe;
     QString m_pathInu;
-    QString m_pathEvento;
     QString m_pathArquivoMunicipios;
 };
 

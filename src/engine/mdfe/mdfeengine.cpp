@@ -2,6 +2,12 @@
 
 #include "mdfewebservices.h"
 
+QString TArquivosConfMDFe::GetPathMDFe(const QString& cnpj, const QString& ie, const QDate& data)
+{
+    const QString nome = QStringLiteral("MDFe");
+    return GetPath(m_pathMDFe, nome, cnpj, ie, data, nome);
+}
+
 TMDFeEngine::TMDFeEngine(QObject* parent)
     : TDFeEngine(parent)
 {

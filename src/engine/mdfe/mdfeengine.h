@@ -29,12 +29,48 @@ enum TStatusMDFe {
     stMDFeEnvioWebService
 };
 
+// The MDF-e file group: the manifest folder and its switches.
+class TArquivosConfMDFe : public TArquivosConf
+{
+public:
+    using TArquivosConf::TArquivosConf;
+
+    bool EmissaoPathMDFe() const { return m_emissaoPathMDFe; }
+    void setEmissaoPathMDFe(bool valor) { m_emissaoPathMDFe = valor; }
+    bool SalvarApenasMDFeProcessados() const { return m_salvarApenasMDFeProcessados; }
+    void setSalvarApenasMDFeProcessados(bool valor) { m_salvarApenasMDFeProcessados = valor; }
+    // Base of the manifest folders; empty: PathSalvar.
+    const QString& PathMDFe() const { return m_pathMDFe; }
+    void setPathMDFe(const QString& valor) { m_pathMDFe = valor.trimmed(); }
+
+    // Folder of manifests, created when missing.
+    QString GetPathMDFe(const QString& cnpj = {}, const QString& ie = {}, const QDate& data = {});
+
+private:
+    bool m_emissaoPathMDFe = false;
+    bool m_salvarApenasMDFeProcessados = false;
+    QString m_pathMDFe;
+};
+
 class TConfiguracoesMDFe : public TConfiguracoes
 {
 public:
     using TConfiguracoes::TConfiguracoes;
+
+    TArquivosConfMDFe& Arquivos() { return static_cast<TArquivosConfMDFe&>(TConfiguracoes::Arquivos()); }
+    const TArquivosConfMDFe& Arquivos() const
+    {
+        return static_cast<const TArquivosConfMDFe&>(TConfiguracoes::Arquivos());
+    }
+
     QString SecaoIni() const override { return QStringLiteral("MDFe"); }
     QString RecursoServicos() const override { return QStringLiteral("MDFeServicos"); }
+
+protected:
+    std::unique_ptr<TArquivosConf> CreateArquivosConf() override
+    {
+        return std::make_unique<TArquivosConfMDFe>(*this);
+    }
 };
 
 class TMDFeEngine : public TDFeEngine
