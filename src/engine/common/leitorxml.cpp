@@ -1,5 +1,7 @@
 #include "leitorxml.h"
 
+#include <QXmlStreamReader>
+
 #include <libxml/tree.h>
 
 namespace {
@@ -51,4 +53,24 @@ QString LeitorXml::Atributo(_xmlNode* elemento, const QString& nome)
     const QString texto = QString::fromUtf8(reinterpret_cast<const char*>(valor));
     xmlFree(valor);
     return texto;
+}
+
+TSignature LerAssinaturaXml(const QString& xml)
+{
+    TSignature s;
+    QXmlStreamReader leitor(xml);
+    while (!leitor.atEnd()) {
+        if (leitor.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const auto nome = leitor.name();
+        if (nome == QLatin1String("Reference"))
+            s.URI = leitor.attributes().value(QLatin1String("URI")).toString();
+        else if (nome == QLatin1String("DigestValue"))
+            s.DigestValue = leitor.readElementText();
+        else if (nome == QLatin1String("SignatureValue"))
+            s.SignatureValue = leitor.readElementText();
+        else if (nome == QLatin1String("X509Certificate"))
+            s.X509Certificate = leitor.readElementText();
+    }
+    return s;
 }

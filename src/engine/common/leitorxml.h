@@ -2,6 +2,7 @@
 // Reads the answers of the web services: a safely parsed document and the
 // text of elements found by local name (namespaces and prefixes ignored).
 
+#include "dfemodelo.h"
 #include "xmlseguro.h"
 
 #include <QString>
@@ -30,3 +31,6 @@ private:
     DocXml m_doc;
     QString m_erro;
 };
+
+// The signature a signer wrote into a document, read back for the model.
+TSignature LerAssinaturaXml(const QString& xml);

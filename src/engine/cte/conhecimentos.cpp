@@ -7,6 +7,7 @@
 #include "ctexmlwriter.h"
 
 #include "engineerror.h"
+#include "leitorxml.h"
 #include "validacaoschema.h"
 
 #include <QDir>
@@ -108,27 +109,6 @@ QString schemaDocumento(const TIde& ide)
     return simplificado(ide) ? QStringLiteral("cteSimp") : QStringLiteral("cte");
 }
 
-// Reads the signature written by the signer back into the model.
-TSignature lerAssinatura(const QString& xml)
-{
-    TSignature s;
-    QXmlStreamReader leitor(xml);
-    while (!leitor.atEnd()) {
-        if (leitor.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const auto nome = leitor.name();
-        if (nome == QLatin1String("Reference"))
-            s.URI = leitor.attributes().value(QLatin1String("URI")).toString();
-        else if (nome == QLatin1String("DigestValue"))
-            s.DigestValue = leitor.readElementText();
-        else if (nome == QLatin1String("SignatureValue"))
-            s.SignatureValue = leitor.readElementText();
-        else if (nome == QLatin1String("X509Certificate"))
-            s.X509Certificate = leitor.readElementText();
-    }
-    return s;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- Conhecimento
@@ -201,7 +181,7 @@ void Conhecimento::Assinar()
             ssl.Assinar(m_xmlOriginal, elementoDocumento(m_cte.ide), QStringLiteral("infCte"));
         setXMLOriginal(assinado);
         m_xmlAssinado = m_xmlOriginal;
-        m_cte.signature = lerAssinatura(m_xmlAssinado);
+        m_cte.signature = LerAssinaturaXml(m_xmlAssinado);
         // The QR-code supplement lies outside infCte: written after signing,
         // it leaves the signature valid.
         m_cte.infCTeSupl.qrCodCTe = motor().GetURLQRCode(m_cte);

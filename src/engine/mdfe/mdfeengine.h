@@ -4,10 +4,12 @@
 
 #include "configuracoes.h"
 #include "dfeengine.h"
+#include "manifestos.h"
 
 #include <memory>
 
 class TMDFeWebServices;
+struct TMDFe;
 
 // Failure raised by the MDF-e engine.
 class MDFeEngineError : public EngineError
@@ -89,6 +91,8 @@ public:
         return static_cast<const TConfiguracoesMDFe&>(TDFeEngine::Configuracoes());
     }
     TMDFeWebServices& WebServices() { return *m_webServices; }
+    TManifestos& Manifestos() { return *m_manifestos; }
+    const TManifestos& Manifestos() const { return *m_manifestos; }
 
     TStatusMDFe Status() const { return m_status; }
     // Emits OnStatusChange only when the value changes.
@@ -100,6 +104,29 @@ public:
     // Layout version of the manifests this engine issues.
     static constexpr double VersaoLayout = 3.00;
 
+    static bool cStatConfirmado(int cStat) { return cStat == 100 || cStat == 150; }
+    static bool cStatProcessado(int cStat)
+    {
+        return cStat == 100 || cStat == 110 || cStat == 150 || cStat == 301 || cStat == 302;
+    }
+    static bool cStatCancelado(int cStat) { return cStat == 101 || cStat == 151 || cStat == 155; }
+
+    // Signs, validates and sends the single listed manifest synchronously;
+    // refuses an empty list and more than one manifest before signing.
+    // `imprimir` is kept for the printer link, which comes with printing.
+    bool Enviar(int lote, bool imprimir = false, bool sincrono = true);
+    // Situation of `chave`, or of every listed manifest when it is empty.
+    bool Consultar(const QString& chave = {});
+    // "ERRO: Nenhum MDF-e Informado!" without a manifest.
+    bool Cancelamento(const QString& justificativa, int lote = 0);
+    // The open manifests of a CNPJ.
+    bool ConsultarMDFeNaoEnc(const QString& cnpj);
+
+    // The state's QR-code address from the service table + "chMDFe=" + key +
+    // "&tpAmb=" + environment; in contingency also "&sign=" + the Base64
+    // RSA-SHA1 signature of the key.
+    QString GetURLQRCode(const TMDFe& mdfe);
+
 Q_SIGNALS:
     void OnStatusChange(QObject* sender);
 
@@ -108,6 +135,7 @@ protected:
     [[noreturn]] void LancarErro(const QString& mensagem) const override;
 
 private:
+    std::unique_ptr<TManifestos> m_manifestos;
     std::unique_ptr<TMDFeWebServices> m_webServices;
     TStatusMDFe m_status = stMDFeIdle;
 };

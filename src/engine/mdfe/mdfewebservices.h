@@ -6,6 +6,9 @@
 #include "dfewebservice.h"
 #include "mdfeengine.h"
 
+#include <QDateTime>
+#include <QList>
+
 #include <memory>
 
 class TMDFeWebService : public TDFeWebService
@@ -16,6 +19,8 @@ public:
 
 protected:
     TMDFeEngine& MDFe() const { return m_mdfe; }
+    // Address of this service for a state and environment.
+    void DefinirURLDoEstado(const QString& uf, TTipoAmbiente ambiente);
 
     void InicializarServico() override;
     void FinalizarServico() override;
@@ -43,6 +48,130 @@ protected:
     QString GerarMsgErro(const std::exception&) const override;
 };
 
+// An event of a manifest as the situation answer lists it.
+struct TEventoSituacaoMDFe {
+    QString tpEvento;
+    int nSeqEvento = 0;
+    int cStat = 0;
+    QString xMotivo;
+    QString nProt;
+    QDateTime dhRegEvento;
+};
+
+// The situation answer (also the synchronous reception's, renamed).
+struct TRetConsSitMDFe {
+    QString versao;
+    int tpAmb = 0;
+    QString verAplic;
+    int cStat = 0;
+    QString xMotivo;
+    int cUF = 0;
+    TProcMDFe protMDFe;
+    QList<TEventoSituacaoMDFe> procEventoMDFe;
+
+    // False with `erro` when the text is not XML.
+    bool LerXml(const QString& xml, QString& erro);
+};
+
+// Synchronous reception of the single listed manifest: the signed MDFe,
+// gzip-compressed and Base64-encoded, answered with its protocol.
+class TMDFeRecepcao : public TMDFeWebService
+{
+public:
+    explicit TMDFeRecepcao(TMDFeEngine& engine);
+
+    void Clear() override;
+
+    QString Lote; // input, survives Clear
+    QString MsgUnZip; // the data message before compression
+    QString versao;
+    int TpAmb = 0;
+    QString verAplic;
+    int cStat = 0;
+    QString xMotivo;
+    int cUF = 0;
+    QDateTime dhRecbto;
+    QString Protocolo;
+    QString chMDFe;
+
+protected:
+    void DefinirURL() override;
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    bool TratarResposta() override;
+    QString GerarMsgLog() const override;
+    QString GerarPrefixoArquivo() const override { return Lote; }
+};
+
+// Situation of one key: authorised, cancelled or closed, with its events;
+// a listed manifest with the key takes the protocol and is filed again.
+class TMDFeConsulta : public TMDFeWebService
+{
+public:
+    explicit TMDFeConsulta(TMDFeEngine& engine);
+
+    void Clear() override;
+
+    // Keeps the key's digits; an invalid key raises "Chave "<key>" inválida.".
+    void setMDFeChave(const QString& chave);
+    const QString& MDFeChave() const { return m_chave; }
+
+    QString versao;
+    int TpAmb = 0;
+    QString verAplic;
+    int cStat = 0;
+    QString XMotivo;
+    int cUF = 0;
+    QDateTime DhRecbto;
+    QString Protocolo;
+    bool Cancelado = false;
+    bool Encerrado = false;
+    TRetConsSitMDFe Retorno;
+    QString RetMDFeDFe;
+
+protected:
+    void DefinirURL() override;
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    bool TratarResposta() override;
+    QString GerarMsgLog() const override;
+    QString GerarPrefixoArquivo() const override { return m_chave; }
+
+private:
+    QString m_chave; // input, survives Clear
+};
+
+// The authorised manifests of a CNPJ that are not closed yet.
+class TMDFeConsNaoEnc : public TMDFeWebService
+{
+public:
+    explicit TMDFeConsNaoEnc(TMDFeEngine& engine);
+
+    void Clear() override;
+
+    QString CNPJCPF; // input, survives Clear
+
+    struct Item {
+        QString chMDFe;
+        QString nProt;
+    };
+    QString versao;
+    int TpAmb = 0;
+    QString verAplic;
+    int cStat = 0;
+    QString xMotivo;
+    int cUF = 0;
+    QList<Item> InfMDFe;
+
+protected:
+    void DefinirServicoEAction() override;
+    void DefinirDadosMsg() override;
+    bool TratarResposta() override;
+    QString GerarMsgLog() const override;
+    QString GerarMsgErro(const std::exception&) const override;
+    QString GerarPrefixoArquivo() const override { return CNPJCPF; }
+};
+
 class TMDFeWebServices
 {
 public:
@@ -50,7 +179,16 @@ public:
     ~TMDFeWebServices();
 
     TMDFeStatusServico& StatusServico() { return *m_status; }
+    TMDFeRecepcao& Enviar() { return *m_enviar; }
+    TMDFeConsulta& Consulta() { return *m_consulta; }
+    TMDFeConsNaoEnc& ConsMDFeNaoEnc() { return *m_consNaoEnc; }
+
+    // Sends the single manifest; raises the service's Msg when not authorised.
+    bool Envia(const QString& lote);
 
 private:
     std::unique_ptr<TMDFeStatusServico> m_status;
+    std::unique_ptr<TMDFeRecepcao> m_enviar;
+    std::unique_ptr<TMDFeConsulta> m_consulta;
+    std::unique_ptr<TMDFeConsNaoEnc> m_consNaoEnc;
 };

@@ -1,0 +1,315 @@
+#include "manifestos.h"
+
+#include "chavedfe.h"
+#include "engineerror.h"
+#include "func.h"
+#include "leitorxml.h"
+#include "mdfeengine.h"
+#include "mdfexmlreader.h"
+#include "mdfexmlwriter.h"
+#include "validacaoschema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+OpcoesXmlMDFe opcoesDoMotor(const TConfiguracoesMDFe& c)
+{
+    OpcoesXmlMDFe o;
+    o.Ambiente = c.WebServices().Ambiente();
+    o.FormaEmissao = c.Geral().FormaEmissao();
+    o.FormatoAlerta = c.Geral().FormatoAlerta();
+    o.RetirarAcentos = c.Geral().RetirarAcentos();
+    o.RetirarEspacos = c.Geral().RetirarEspacos();
+    o.IdentarXML = c.Geral().IdentarXML();
+    o.QuebraLinha = c.WebServices().QuebradeLinha();
+    o.IdCSRT = c.RespTec().IdCSRT();
+    o.CSRT = c.RespTec().CSRT();
+    return o;
+}
+
+const QString ElementoDocumento = QStringLiteral("MDFe");
+const QString ElementoAssinado = QStringLiteral("infMDFe");
+
+} // namespace
+
+// ---------------------------------------------------------------- Manifesto
+
+Manifesto::Manifesto(TManifestos& lista)
+    : m_lista(lista)
+{
+    const TConfiguracoesMDFe& c = motor().Configuracoes();
+    m_mdfe.ide.tpAmb = c.WebServices().Ambiente();
+    m_mdfe.ide.tpEmis = c.Geral().FormaEmissao();
+    m_mdfe.ide.cUF = c.WebServices().UFCodigo();
+}
+
+TMDFeEngine& Manifesto::motor() const
+{
+    return m_lista.Owner();
+}
+
+void Manifesto::setXMLOriginal(const QString& xml)
+{
+    m_xmlOriginal = xml.isEmpty() ? QString() : TDFeEngine::ComDeclaracaoUtf8(xml);
+}
+
+QString Manifesto::NumID() const
+{
+    return Func::SomenteDigitos(m_mdfe.infMDFe.Id.trimmed());
+}
+
+bool Manifesto::Confirmado() const
+{
+    return TMDFeEngine::cStatConfirmado(cStat());
+}
+
+bool Manifesto::Processado() const
+{
+    return TMDFeEngine::cStatProcessado(cStat());
+}
+
+bool Manifesto::Cancelado() const
+{
+    return TMDFeEngine::cStatCancelado(cStat());
+}
+
+QString Manifesto::GerarXML()
+{
+    TMDFeXmlWriter escritor(m_mdfe, opcoesDoMotor(motor().Configuracoes()));
+    escritor.GerarXml();
+    setXMLOriginal(escritor.Xml());
+    m_xmlAssinado = m_mdfe.signature.Preenchida() && m_xmlOriginal.contains(QLatin1String("<Signature"))
+        ? m_xmlOriginal
+        : QString();
+    m_alertas = escritor.ListaDeAlertas().join(u'\n');
+    return m_xmlOriginal;
+}
+
+void Manifesto::Assinar()
+{
+    TDFeSSL& ssl = motor().SSL();
+    const TConfiguracoesMDFe& conf = motor().Configuracoes();
+    try {
+        if (!ssl.AntesDeAssinar)
+            ssl.ValidarCNPJCertificado(m_mdfe.emit_.CNPJCPF);
+        // The QR code is not signed: a stale one must not reach the signer's text.
+        m_mdfe.infMDFeSupl.qrCodMDFe.clear();
+        GerarXML();
+        setXMLOriginal(ssl.Assinar(m_xmlOriginal, ElementoDocumento, ElementoAssinado));
+        m_mdfe.signature = LerAssinaturaXml(m_xmlOriginal);
+        m_mdfe.infMDFeSupl.qrCodMDFe = motor().GetURLQRCode(m_mdfe);
+        GerarXML();
+        m_xmlAssinado = m_xmlOriginal;
+    } catch (const EngineError& e) {
+        motor().GerarException(e.mensagem());
+        return;
+    }
+    if (conf.Arquivos().Salvar() && !conf.Arquivos().SalvarApenasMDFeProcessados()) {
+        if (m_nomeArq.isEmpty())
+            GravarXML();
+        else
+            motor().Gravar(m_nomeArq, m_xmlAssinado);
+    }
+}
+
+void Manifesto::Validar()
+{
+    const TConfiguracoesMDFe& conf = motor().Configuracoes();
+    const QString xml = m_xmlAssinado.isEmpty() ? m_xmlOriginal : m_xmlAssinado;
+    const QString pasta = conf.Arquivos().PathSchemas();
+
+    const auto falhar = [&](const QString& curto, const QString& detalhe) {
+        m_erroValidacao = curto + QString::number(m_mdfe.ide.nMDF) + u'\n' + m_alertas;
+        m_erroValidacaoCompleto = m_erroValidacao + u'\n' + detalhe;
+        motor().GerarException(conf.Geral().ExibirErroSchema() ? m_erroValidacaoCompleto : m_erroValidacao);
+    };
+
+    QString erro;
+    try {
+        if (!xml.contains(QLatin1String("<MDFe"))) {
+            falhar(QStringLiteral("Falha na validação dos dados do Manifesto: "),
+                   QStringLiteral("MDFe não encontrada no XML"));
+            return;
+        }
+        double versao = m_mdfe.infMDFe.versao > 0 ? m_mdfe.infMDFe.versao : TMDFeEngine::VersaoLayout;
+        if (!motor().SSL().Validar(xml, ValidacaoSchema::AchaArquivoSchema(pasta, QStringLiteral("mdfe"), versao),
+                                   erro)) {
+            falhar(QStringLiteral("Falha na validação dos dados do Manifesto: "), erro);
+            return;
+        }
+        // The document schema takes any modal: the modal is checked on its own.
+        QString nome;
+        QString versaoModal;
+        const QString modal = ValidacaoSchema::ExtrairFilho(xml, QStringLiteral("infModal"),
+                                                            QStringLiteral("versaoModal"), nome, versaoModal);
+        if (!modal.isEmpty()) {
+            const QString arquivo = QDir(pasta).filePath(ValidacaoSchema::NomeSchemaModal(nome, true)
+                                                         + QStringLiteral("_v") + versaoModal + QStringLiteral(".xsd"));
+            if (!motor().SSL().Validar(modal, arquivo, erro)) {
+                falhar(QStringLiteral("Falha na validação do Modal do Manifesto: "), erro);
+                return;
+            }
+        }
+    } catch (const EngineError& e) {
+        motor().GerarException(e.mensagem());
+        return;
+    }
+    m_erroValidacao.clear();
+    m_erroValidacaoCompleto.clear();
+}
+
+bool Manifesto::VerificarAssinatura()
+{
+    const QString xml = m_xmlAssinado.isEmpty() ? m_xmlOriginal : m_xmlAssinado;
+    QString erro;
+    const bool ok = motor().SSL().VerificarAssinatura(xml, ElementoAssinado, erro);
+    m_erroValidacao = ok ? QString() : QStringLiteral("Falha na validação da assinatura do Manifesto: ")
+            + QString::number(m_mdfe.ide.nMDF) + u'\n' + erro;
+    return ok;
+}
+
+bool Manifesto::LerXML(const QString& xml)
+{
+    TMDFe lido;
+    TMDFeXmlReader leitor(lido);
+    if (!xml.contains(QLatin1String("<MDFe"))) {
+        motor().GerarException(QStringLiteral("MDFe não encontrada no XML"));
+        return false;
+    }
+    if (!leitor.LerXml(xml)) {
+        motor().GerarException(QStringLiteral("XML do MDF-e inválido: ") + leitor.Erro());
+        return false;
+    }
+    m_mdfe = std::move(lido);
+    setXMLOriginal(xml);
+    m_xmlAssinado = m_mdfe.signature.Preenchida() ? m_xmlOriginal : QString();
+    return true;
+}
+
+QString Manifesto::CalcularNomeArquivo() const
+{
+    const QString chave = NumID();
+    if (chave.size() != 44) {
+        motor().GerarException(QStringLiteral("ID Inválido. Impossível Salvar XML"));
+        return {};
+    }
+    return chave + QStringLiteral("-mdfe.xml");
+}
+
+QString Manifesto::CalcularPathArquivo()
+{
+    TArquivosConfMDFe& arquivos = motor().Configuracoes().Arquivos();
+    const QDate data = arquivos.EmissaoPathMDFe() && m_mdfe.ide.dhEmi.isValid() ? m_mdfe.ide.dhEmi.date()
+                                                                                 : QDate::currentDate();
+    return arquivos.GetPathMDFe(m_mdfe.emit_.CNPJCPF, m_mdfe.emit_.IE, data);
+}
+
+QString Manifesto::CalcularNomeArquivoCompleto(const QString& nomeArquivo, const QString& pasta)
+{
+    QString nome = QDir::fromNativeSeparators(nomeArquivo.trimmed());
+    if (nome.isEmpty()) {
+        nome = CalcularNomeArquivo();
+        if (nome.isEmpty())
+            return {};
+    } else if (nome.contains(u'/')) {
+        return nome;
+    }
+    QString dir = QDir::fromNativeSeparators(pasta.trimmed());
+    if (dir.isEmpty())
+        dir = CalcularPathArquivo();
+    return QDir(dir).filePath(nome);
+}
+
+bool Manifesto::GravarXML(const QString& nomeArquivo, const QString& pasta)
+{
+    if (m_xmlOriginal.isEmpty())
+        GerarXML();
+    const QString completo = CalcularNomeArquivoCompleto(nomeArquivo, pasta);
+    if (completo.isEmpty())
+        return false;
+    m_nomeArq = completo;
+    return motor().Gravar(completo, m_xmlOriginal);
+}
+
+// ---------------------------------------------------------------- TManifestos
+
+TManifestos::TManifestos(TMDFeEngine& owner)
+    : m_owner(owner)
+{
+}
+
+TManifestos::~TManifestos() = default;
+
+Manifesto& TManifestos::Add()
+{
+    m_itens.push_back(std::make_unique<Manifesto>(*this));
+    return *m_itens.back();
+}
+
+void TManifestos::GerarMDFe()
+{
+    for (auto& item : m_itens)
+        item->GerarXML();
+}
+
+void TManifestos::Assinar()
+{
+    for (auto& item : m_itens)
+        item->Assinar();
+}
+
+void TManifestos::Validar()
+{
+    for (auto& item : m_itens)
+        item->Validar();
+}
+
+bool TManifestos::VerificarAssinatura(QString& erros)
+{
+    erros.clear();
+    if (m_itens.empty()) {
+        erros = QStringLiteral("Nenhum MDFe carregado");
+        return false;
+    }
+    bool ok = true;
+    for (auto& item : m_itens)
+        if (!item->VerificarAssinatura()) {
+            ok = false;
+            erros += item->ErroValidacao() + u'\n';
+        }
+    return ok;
+}
+
+bool TManifestos::GravarXML(const QString& pasta)
+{
+    bool ok = true;
+    for (auto& item : m_itens)
+        ok = item->GravarXML({}, pasta) && ok;
+    return ok;
+}
+
+bool TManifestos::LoadFromString(const QString& xml)
+{
+    Manifesto& item = Add();
+    if (item.LerXML(xml))
+        return true;
+    m_itens.pop_back();
+    return false;
+}
+
+bool TManifestos::LoadFromFile(const QString& arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly)) {
+        m_owner.GerarException(QStringLiteral("Arquivo \"%1\": não foi possível ler (%2).")
+                                   .arg(QDir::toNativeSeparators(arquivo), f.errorString()));
+        return false;
+    }
+    if (!LoadFromString(QString::fromUtf8(f.readAll())))
+        return false;
+    m_itens.back()->setNomeArq(arquivo);
+    return true;
+}
