@@ -3,68 +3,28 @@
 // and the same query with the transport replaced by a canned answer: the
 // ratio of the two is the share of the time spent in our own code.
 
-#include "certificadosteste.h"
+#include "simuladorbench.h"
 
 #include "cteengine.h"
 #include "ctewebservices.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace {
 
-struct Ambiente {
-    QTemporaryDir dir;
-    CertificadosTeste certificados;
-    QProcess simulador;
-    QString estado;
-
-    Ambiente()
-    {
-        certificados = GerarCertificadosTeste(dir.path());
-        if (!certificados.erro.isEmpty())
-            falhar("certificados de teste: " + certificados.erro);
-        estado = dir.filePath(QStringLiteral("sim"));
-        simulador.start(QStringLiteral(OBRANTEL_BIN_DIR "/sefaz-sim"),
-                        {QStringLiteral("--estado"), estado, QStringLiteral("--ca-clientes"), certificados.caPem});
-        const QString porta = QDir(estado).filePath(QStringLiteral("porta"));
-        for (int i = 0; i < 600 && !QFile::exists(porta); ++i)
-            QThread::msleep(50);
-        if (!QFile::exists(porta))
-            falhar(QStringLiteral("o simulador não iniciou"));
-    }
-
-    ~Ambiente()
-    {
-        simulador.terminate();
-        simulador.waitForFinished(10000);
-    }
-
-    [[noreturn]] static void falhar(const QString& motivo)
-    {
-        std::fprintf(stderr, "%s\n", qPrintable(motivo));
-        std::exit(1);
-    }
-
+struct Ambiente : SimuladorBench {
     void preparar(TCTeEngine& motor) const
     {
         auto& c = motor.Configuracoes();
         c.Geral().setSSLLib(libWinCrypt);
         c.Geral().setVersaoDF(ve300);
         c.Geral().setSalvar(false);
-        c.Arquivos().setIniServicos(QDir(estado).filePath(QStringLiteral("CTeServicos.ini")));
+        c.Arquivos().setIniServicos(Arquivo(QStringLiteral("CTeServicos.ini")));
         c.Arquivos().setPathSchemas(QStringLiteral(OBRANTEL_SCHEMAS_DIR "/SchemasCTe"));
         c.WebServices().setUF(QStringLiteral("SP"));
-        c.WebServices().setArquivoCA(QDir(estado).filePath(QStringLiteral("ca.pem")));
+        c.WebServices().setArquivoCA(Arquivo(QStringLiteral("ca.pem")));
         c.Certificados().setArquivoPFX(certificados.a1);
         c.Certificados().setSenha(certificados.senha);
     }

@@ -3,6 +3,8 @@
 #include "criacaobanco.h"
 #include "dataerror.h"
 #include "func.h"
+#include "mdfexmlreader.h"
+#include "mdfexmlwriter.h"
 #include "regerar.h"
 
 #include "assinaturaxml.h"
@@ -25,7 +27,7 @@ const char* const Uso =
     "                                 cria um banco novo com a estrutura completa (motor embarcado);\n"
     "                                 --demo inclui a empresa, o usuário e as tabelas de demonstração\n"
     "  regerar ENTRADA.xml [-o SAIDA.xml]\n"
-    "                                 lê um CT-e ou CT-e OS (com ou sem protocolo) e o grava de novo\n"
+    "                                 lê um CT-e, CT-e OS ou MDF-e (com ou sem protocolo) e o grava de novo\n"
     "  assinar --pfx ARQ.pfx [--senha-arquivo ARQ] ENTRADA.xml [-o SAIDA.xml]\n"
     "                                 assina CTe, CTeOS, MDFe, eventoCTe, eventoMDFe ou inutCTe\n"
     "  verificar ARQ.xml              confere a assinatura do documento\n"
@@ -36,6 +38,19 @@ const char* const Uso =
     "  status --modelo cte|cteos|mdfe --uf UF --ambiente 1|2 --pfx ARQ.pfx [--senha-arquivo ARQ]\n"
     "         [--servicos ARQ.ini] [--ca ARQ.pem] [--schemas PASTA] [--versao 3.00|4.00]\n"
     "                                 consulta o status do serviço da SEFAZ (cStat e xMotivo)\n"
+    "Comandos de documento (todos com --uf, --ambiente, --pfx, [--senha-arquivo], [--servicos], [--ca],\n"
+    "[--schemas] e [--pasta PASTA], onde o arquivo processado é gravado; sem ela, a pasta atual):\n"
+    "  enviar ARQ.xml                 assina, valida e envia um CT-e, CT-e OS ou MDF-e\n"
+    "  consultar CHAVE                consulta a situação do CT-e, CT-e OS ou MDF-e na SEFAZ;\n"
+    "                                 o arquivo da chave na pasta, se houver, é atualizado\n"
+    "  cancelar CHAVE --protocolo N --justificativa TEXTO\n"
+    "                                 cancela o CT-e por evento\n"
+    "  carta-correcao CHAVE --grupo G --campo C --valor V [--item N] [--sequencia N]\n"
+    "                                 envia uma carta de correção do CT-e\n"
+    "  inutilizar --modelo 57|67 --serie S --inicio N --fim N --ano AA --justificativa TEXTO [--cnpj CNPJ]\n"
+    "                                 inutiliza uma faixa de números (sem --cnpj, o do certificado)\n"
+    "Saída: cStat, xMotivo, Protocolo e Arquivo; estado 0 só quando a SEFAZ aceitou,\n"
+    "1 quando recusou ou falhou (motivo na saída de erros), 2 para uso incorreto.\n"
     "A senha do SYSDBA vem da variável de ambiente OBRANTEL_SYSDBA_PASSWORD.\n"
     "A senha do PFX vem de --senha-arquivo (primeira linha) ou da variável OBRANTEL_SENHA_PFX;\n"
     "ela nunca é aceita na linha de comando.\n";
@@ -109,15 +124,6 @@ const ElementoAssinado* porRaiz(const QString& raiz, bool incluirProcessados)
     return nullptr;
 }
 
-QString elementoRaiz(const QByteArray& xml)
-{
-    QXmlStreamReader leitor(xml);
-    while (!leitor.atEnd())
-        if (leitor.readNext() == QXmlStreamReader::StartElement)
-            return leitor.name().toString();
-    return {};
-}
-
 bool lerArquivo(const QString& caminho, QByteArray& conteudo, QTextStream& erros)
 {
     QFile f(caminho);
@@ -136,6 +142,21 @@ QString textoXml(const QByteArray& bytes)
     if (texto.startsWith(QChar(0xFEFF)))
         texto.remove(0, 1);
     return texto;
+}
+
+// Writes `texto` to `caminho`, or to standard output when no path is given.
+int entregar(const QString& texto, const QString& caminho, QTextStream& saida, QTextStream& erros)
+{
+    if (caminho.isEmpty()) {
+        saida << texto << "\n";
+        return SaidaOk;
+    }
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(texto.toUtf8()) < 0) {
+        erros << "Não foi possível gravar " << caminho << ": " << f.errorString() << "\n";
+        return SaidaRecusada;
+    }
+    return SaidaOk;
 }
 
 struct OpcoesPfx {
@@ -183,6 +204,15 @@ bool senhaPfx(const OpcoesPfx& o, QString& senha, QTextStream& erros)
 
 } // namespace
 
+QString ElementoRaiz(const QByteArray& xml)
+{
+    QXmlStreamReader leitor(xml);
+    while (!leitor.atEnd())
+        if (leitor.readNext() == QXmlStreamReader::StartElement)
+            return leitor.name().toString();
+    return {};
+}
+
 bool SenhaPfx(const QString& arquivoSenha, QString& senha, QTextStream& erros)
 {
     if (arquivoSenha.isEmpty()) {
@@ -229,7 +259,7 @@ int assinar(const QStringList& args, QTextStream& saida, QTextStream& erros)
     QByteArray bytes;
     if (!lerArquivo(o.posicionais.first(), bytes, erros))
         return SaidaRecusada;
-    const QString raiz = elementoRaiz(bytes);
+    const QString raiz = ElementoRaiz(bytes);
     const ElementoAssinado* alvo = porRaiz(raiz, false);
     if (!alvo) {
         erros << "Elemento raiz \"" << raiz << "\" não é assinável (CTe, CTeOS, MDFe, eventoCTe, eventoMDFe, inutCTe)\n";
@@ -246,16 +276,7 @@ int assinar(const QStringList& args, QTextStream& saida, QTextStream& erros)
         erros << e.mensagem() << "\n";
         return SaidaRecusada;
     }
-    if (o.saida.isEmpty()) {
-        saida << assinado << "\n";
-        return SaidaOk;
-    }
-    QFile f(o.saida);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(assinado.toUtf8()) < 0) {
-        erros << "Não foi possível gravar " << o.saida << ": " << f.errorString() << "\n";
-        return SaidaRecusada;
-    }
-    return SaidaOk;
+    return entregar(assinado, o.saida, saida, erros);
 }
 
 int verificar(const QStringList& args, QTextStream& saida, QTextStream& erros)
@@ -265,7 +286,7 @@ int verificar(const QStringList& args, QTextStream& saida, QTextStream& erros)
     QByteArray bytes;
     if (!lerArquivo(args.first(), bytes, erros))
         return SaidaRecusada;
-    const QString raiz = elementoRaiz(bytes);
+    const QString raiz = ElementoRaiz(bytes);
     const ElementoAssinado* alvo = porRaiz(raiz, true);
     if (!alvo) {
         erros << "Elemento raiz \"" << raiz << "\" não traz documento assinado\n";
@@ -355,6 +376,50 @@ int certificado(const QStringList& args, QTextStream& saida, QTextStream& erros)
     return SaidaOk;
 }
 
+// An MDF-e file read and written again by the writer, as regerar does for
+// the CT-e: texts as read, a signed document keeps its signature.
+int regeraMDFe(const QString& entrada, const QString& saidaArquivo, QTextStream& saida, QTextStream& erros)
+{
+    QByteArray bytes;
+    if (!lerArquivo(entrada, bytes, erros))
+        return SaidaRecusada;
+    TMDFe mdfe;
+    TMDFeXmlReader leitor(mdfe);
+    if (!leitor.LerXml(textoXml(bytes))) {
+        erros << leitor.Erro() << "\n";
+        return SaidaRecusada;
+    }
+    const bool assinado = mdfe.signature.Preenchida();
+    OpcoesXmlMDFe opcoes;
+    opcoes.RetirarAcentos = false;
+    opcoes.RetirarEspacos = false;
+    TMDFeXmlWriter escritor(mdfe, opcoes);
+    if (!escritor.GerarXml())
+        erros << QStringLiteral("Avisos do MDF-e %1:\n%2\n")
+                     .arg(mdfe.ide.nMDF)
+                     .arg(escritor.ListaDeAlertas().join(u'\n'));
+    if (assinado && !escritor.Xml().contains(QLatin1String("<Signature"))) {
+        erros << QStringLiteral("MDF-e %1: a assinatura não foi mantida; nada foi gravado.\n").arg(mdfe.ide.nMDF);
+        return SaidaRecusada;
+    }
+    return entregar(escritor.Xml(), saidaArquivo, saida, erros);
+}
+
+// regerar by root element: the MDF-e here, the CT-e / CT-e OS (and every usage
+// error) in the CT-e part.
+int regerar(const QStringList& args, QTextStream& saida, QTextStream& erros)
+{
+    QString entrada;
+    QString saidaArquivo;
+    if (lerArgumentosRegerar(args, entrada, saidaArquivo).isEmpty() && !entrada.trimmed().isEmpty()) {
+        QFile f(entrada);
+        const QString raiz = f.open(QIODevice::ReadOnly) ? ElementoRaiz(f.read(64 * 1024)) : QString();
+        if (raiz == QLatin1String("MDFe") || raiz == QLatin1String("mdfeProc"))
+            return regeraMDFe(entrada, saidaArquivo, saida, erros);
+    }
+    return executaRegerar(args, saida, erros);
+}
+
 } // namespace
 
 int executaCli(const QStringList& argumentos, QTextStream& saida, QTextStream& erros)
@@ -372,7 +437,7 @@ int executaCli(const QStringList& argumentos, QTextStream& saida, QTextStream& e
     if (comando == QLatin1String("criar-banco"))
         return criarBanco(resto, saida, erros);
     if (comando == QLatin1String("regerar"))
-        return executaRegerar(resto, saida, erros);
+        return regerar(resto, saida, erros);
     if (comando == QLatin1String("assinar"))
         return assinar(resto, saida, erros);
     if (comando == QLatin1String("verificar"))
@@ -383,5 +448,15 @@ int executaCli(const QStringList& argumentos, QTextStream& saida, QTextStream& e
         return certificado(resto, saida, erros);
     if (comando == QLatin1String("status"))
         return executaStatus(resto, saida, erros);
+    if (comando == QLatin1String("enviar"))
+        return executaEnviar(resto, saida, erros);
+    if (comando == QLatin1String("consultar"))
+        return executaConsultar(resto, saida, erros);
+    if (comando == QLatin1String("cancelar"))
+        return executaCancelar(resto, saida, erros);
+    if (comando == QLatin1String("carta-correcao"))
+        return executaCartaCorrecao(resto, saida, erros);
+    if (comando == QLatin1String("inutilizar"))
+        return executaInutilizar(resto, saida, erros);
     return usoIncorreto(erros, QStringLiteral("Comando desconhecido: %1").arg(comando));
 }

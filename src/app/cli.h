@@ -15,5 +15,13 @@ bool SenhaPfx(const QString& arquivoSenha, QString& senha, QTextStream& erros);
 // else the one beside the program, else the build's.
 QString PastaSchemas(const QString& informada, bool mdfe);
 
+// Local name of the first element of an XML text; empty when there is none.
+QString ElementoRaiz(const QByteArray& xml);
+
 // Web-service commands (cliservicos.cpp).
 int executaStatus(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
+int executaEnviar(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
+int executaConsultar(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
+int executaCancelar(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
+int executaCartaCorrecao(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
+int executaInutilizar(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);

@@ -2,13 +2,18 @@
 
 #include "cli.h"
 
+#include "chavedfe.h"
 #include "cteengine.h"
 #include "ctewebservices.h"
 #include "dfetipos.h"
 #include "engineerror.h"
+#include "eventocte.h"
+#include "func.h"
+#include "manifestos.h"
 #include "mdfeengine.h"
 #include "mdfewebservices.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
 
@@ -16,20 +21,62 @@
 
 namespace {
 
-// `--opção valor` pairs; an error text when the usage is wrong.
-QString lerOpcoes(const QStringList& args, const QStringList& aceitas, QHash<QString, QString>& opcoes)
+// Options every web-service command takes: certificate, state, environment,
+// service table, extra CA and schema folder.
+const QStringList OpcoesComuns = {QStringLiteral("--uf"),       QStringLiteral("--ambiente"),
+                                  QStringLiteral("--pfx"),      QStringLiteral("--senha-arquivo"),
+                                  QStringLiteral("--servicos"), QStringLiteral("--ca"),
+                                  QStringLiteral("--schemas")};
+
+const QString EventoMDFeIndisponivel = QStringLiteral("MDF-e: eventos ainda não disponíveis nesta versão");
+
+struct Argumentos {
+    QHash<QString, QString> opcoes;
+    QStringList posicionais;
+
+    QString valor(const char* opcao) const { return opcoes.value(QLatin1String(opcao)); }
+};
+
+// `--opção valor` pairs (the common ones plus `proprias`) and at most
+// `maxPosicionais` other arguments; an error text when the usage is wrong.
+QString lerOpcoes(const QStringList& args, const QStringList& proprias, qsizetype maxPosicionais, Argumentos& a)
 {
     for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        if (a == QLatin1String("--senha"))
+        const QString& arg = args.at(i);
+        if (arg == QLatin1String("--senha"))
             return QStringLiteral("A senha não é aceita na linha de comando: use --senha-arquivo ou "
                                   "OBRANTEL_SENHA_PFX.");
-        if (!aceitas.contains(a))
-            return QStringLiteral("Opção desconhecida: %1").arg(a);
+        if (!arg.startsWith(QLatin1String("--"))) {
+            if (a.posicionais.size() >= maxPosicionais)
+                return QStringLiteral("Argumento inesperado: %1").arg(arg);
+            a.posicionais << arg;
+            continue;
+        }
+        if (!OpcoesComuns.contains(arg) && !proprias.contains(arg))
+            return QStringLiteral("Opção desconhecida: %1").arg(arg);
         if (i + 1 >= args.size())
-            return QStringLiteral("A opção %1 precisa de um valor.").arg(a);
-        opcoes.insert(a, args.at(++i));
+            return QStringLiteral("A opção %1 precisa de um valor.").arg(arg);
+        a.opcoes.insert(arg, args.at(++i));
     }
+    return {};
+}
+
+// The first of `opcoes` left out, as a message; empty when all were given.
+QString faltando(const Argumentos& a, const QStringList& opcoes)
+{
+    for (const QString& o : opcoes)
+        if (a.opcoes.value(o).trimmed().isEmpty())
+            return QStringLiteral("Informe a opção %1.").arg(o);
+    return {};
+}
+
+// A whole number in [minimo, maximo] given for `opcao`; an error text otherwise.
+QString inteiro(const Argumentos& a, const QString& opcao, int minimo, int maximo, int& valor)
+{
+    bool ok = false;
+    valor = a.opcoes.value(opcao).trimmed().toInt(&ok);
+    if (!ok || valor < minimo || valor > maximo)
+        return QStringLiteral("A opção %1 espera um número de %2 a %3.").arg(opcao).arg(minimo).arg(maximo);
     return {};
 }
 
@@ -39,25 +86,31 @@ int usoIncorreto(QTextStream& erros, const QString& motivo)
     return SaidaUsoIncorreto;
 }
 
-// The settings every web-service command shares: certificate, state,
-// environment, service table, extra CA and schema folder.
-QString configurar(TDFeEngine& motor, const QHash<QString, QString>& o, bool mdfe, QTextStream& erros)
+int recusado(QTextStream& erros, const QString& motivo)
 {
-    const QString uf = o.value(QStringLiteral("--uf")).toUpper();
+    erros << motivo << "\n";
+    return SaidaRecusada;
+}
+
+// Applies the common options; an error text when one is wrong. Files the
+// engine writes go to --pasta (the current folder when not given).
+QString configurar(TDFeEngine& motor, const Argumentos& a, bool mdfe, QTextStream& erros)
+{
+    const QString uf = a.valor("--uf").toUpper();
     if (DFe::UFParaCodigo(uf) == 0)
         return QStringLiteral("Informe --uf com a sigla de um estado (SP, RS, ...).");
-    const QString ambiente = o.value(QStringLiteral("--ambiente"));
+    const QString ambiente = a.valor("--ambiente");
     if (ambiente != QLatin1String("1") && ambiente != QLatin1String("2"))
         return QStringLiteral("Informe --ambiente 1 (produção) ou 2 (homologação).");
-    const QString pfx = o.value(QStringLiteral("--pfx"));
+    const QString pfx = a.valor("--pfx");
     if (pfx.isEmpty())
         return QStringLiteral("Informe --pfx ARQ.pfx.");
-    const QString servicos = o.value(QStringLiteral("--servicos"));
+    const QString servicos = a.valor("--servicos");
     if (!servicos.isEmpty() && !QFile::exists(servicos))
         return QStringLiteral("Tabela de serviços não encontrada: %1").arg(servicos);
 
     QString senha;
-    if (!SenhaPfx(o.value(QStringLiteral("--senha-arquivo")), senha, erros))
+    if (!SenhaPfx(a.valor("--senha-arquivo"), senha, erros))
         return QStringLiteral("Não foi possível ler a senha do certificado.");
 
     TConfiguracoes& c = motor.Configuracoes();
@@ -67,29 +120,189 @@ QString configurar(TDFeEngine& motor, const QHash<QString, QString>& o, bool mdf
     c.Certificados().setSenha(senha);
     c.WebServices().setUF(uf);
     c.WebServices().setAmbiente(ambiente == QLatin1String("1") ? taProducao : taHomologacao);
-    c.WebServices().setArquivoCA(o.value(QStringLiteral("--ca")));
+    c.WebServices().setArquivoCA(a.valor("--ca"));
     c.WebServices().setSalvar(false);
     c.Geral().setSalvar(false);
     c.Arquivos().setIniServicos(servicos);
-    c.Arquivos().setPathSchemas(PastaSchemas(o.value(QStringLiteral("--schemas")), mdfe));
+    c.Arquivos().setPathSchemas(PastaSchemas(a.valor("--schemas"), mdfe));
+    const QString pasta = a.valor("--pasta");
+    c.Arquivos().setPathSalvar(pasta.isEmpty() ? QDir::currentPath() : pasta);
+    c.Arquivos().setSalvarEvento(true);
+    // Warnings of the transport (an unverified server) go to standard error.
+    motor.OnGerarLog = [&erros](const QString& mensagem, bool&) {
+        if (mensagem.startsWith(QLatin1String("Aviso")))
+            erros << mensagem << "\n";
+    };
     return {};
+}
+
+// A CT-e engine of the model, set up from the common options.
+QString configurarCTe(TCTeEngine& motor, const Argumentos& a, TModeloCTe modelo, QTextStream& erros)
+{
+    motor.Configuracoes().Geral().setModeloDF(modelo);
+    motor.Configuracoes().Geral().setVersaoDF(ve300);
+    // Only authorised documents are filed, never a refused one.
+    motor.Configuracoes().Arquivos().setSalvarApenasCTeProcessados(true);
+    return configurar(motor, a, false, erros);
+}
+
+void imprimirResultado(QTextStream& saida, int cStat, const QString& xMotivo, const QString& protocolo = {},
+                       const QString& arquivo = {})
+{
+    saida << "cStat: " << cStat << "\n"
+          << "xMotivo: " << xMotivo << "\n";
+    if (!protocolo.isEmpty())
+        saida << "Protocolo: " << protocolo << "\n";
+    if (!arquivo.isEmpty())
+        saida << "Arquivo: " << QDir::toNativeSeparators(arquivo) << "\n";
+}
+
+// Model of a valid access key (57, 58 or 67); an error text otherwise.
+QString modeloDaChave(const QString& chave, int& modelo)
+{
+    if (!ChaveAcesso::Valida(chave))
+        return QStringLiteral("Chave de acesso inválida: %1").arg(chave);
+    modelo = chave.mid(20, 2).toInt();
+    if (modelo != 57 && modelo != 58 && modelo != 67)
+        return QStringLiteral("A chave %1 não é de CT-e, CT-e OS nem MDF-e.").arg(chave);
+    return {};
+}
+
+// Parses a command that acts on one key; the exit status when the usage is
+// wrong, -1 when the command can go on.
+int lerChave(const QStringList& args, const QStringList& proprias, const QStringList& obrigatorias, Argumentos& a,
+             int& modelo, QTextStream& erros)
+{
+    QString problema = lerOpcoes(args, proprias, 1, a);
+    if (problema.isEmpty() && a.posicionais.size() != 1)
+        problema = QStringLiteral("Informe a chave de acesso.");
+    if (problema.isEmpty())
+        problema = faltando(a, obrigatorias);
+    if (problema.isEmpty())
+        problema = modeloDaChave(a.posicionais.first(), modelo);
+    return problema.isEmpty() ? -1 : usoIncorreto(erros, problema);
+}
+
+// An event command on a CT-e key: parsed and its engine set up.
+int prepararEvento(const QStringList& args, const QStringList& proprias, const QStringList& obrigatorias,
+                   TCTeEngine& motor, Argumentos& a, QTextStream& erros)
+{
+    int modelo = 0;
+    if (const int codigo = lerChave(args, proprias, obrigatorias, a, modelo, erros); codigo >= 0)
+        return codigo;
+    if (modelo == 58)
+        return recusado(erros, EventoMDFeIndisponivel);
+    const QString problema = configurarCTe(motor, a, modelo == 67 ? moCTeOS : moCTe, erros);
+    return problema.isEmpty() ? -1 : usoIncorreto(erros, problema);
+}
+
+QString protocolo(const Conhecimento& item)
+{
+    return item.CTe().procCTe.nProt;
+}
+
+QString protocolo(const Manifesto& item)
+{
+    return item.MDFe().procMDFe.nProt;
+}
+
+// The engine takes the layout version of the document it sends.
+void ajustarVersao(TCTeEngine& motor, const Conhecimento& item)
+{
+    motor.Configuracoes().Geral().setVersaoDF(CTeConversao::VersaoDoDouble(item.CTe().infCTe.versao));
+}
+
+void ajustarVersao(TMDFeEngine&, const Manifesto&) {}
+
+// Loads the one document of `arquivo` into the engine's list, sends it and
+// reports the result; the processed file is filed under --pasta.
+template <class Motor, class Lista>
+int enviarDocumento(Motor& motor, Lista& lista, const QString& arquivo, QTextStream& saida, QTextStream& erros)
+{
+    try {
+        lista.LoadFromFile(arquivo);
+        if (lista.Count() != 1)
+            return recusado(erros, QStringLiteral("Envie um único documento por arquivo."));
+        auto& item = lista.Items(0);
+        ajustarVersao(motor, item);
+        // The input file is never overwritten.
+        item.setNomeArq({});
+        try {
+            motor.Enviar(1);
+        } catch (const EngineError& e) {
+            if (item.cStat() != 0)
+                imprimirResultado(saida, item.cStat(), item.Msg());
+            return recusado(erros, e.mensagem());
+        }
+        imprimirResultado(saida, item.cStat(), item.Msg(), protocolo(item), item.NomeArq());
+        return item.Confirmado() ? SaidaOk : recusado(erros, item.Msg());
+    } catch (const EngineError& e) {
+        return recusado(erros, e.mensagem());
+    }
+}
+
+// Situation of `chave`. A document filed under --pasta as `chave` + `sufixo`
+// is queried as a document: the answer updates its file.
+template <class Motor, class Lista>
+int consultarDocumento(Motor& motor, Lista& lista, const QString& chave, const QString& sufixo, QTextStream& saida,
+                       QTextStream& erros)
+{
+    const QString arquivo = QDir(motor.Configuracoes().Arquivos().PathSalvar()).filePath(chave + sufixo);
+    const bool arquivado = QFile::exists(arquivo);
+    const auto& consulta = motor.WebServices().Consulta();
+    try {
+        if (arquivado) {
+            lista.LoadFromFile(arquivo);
+            motor.Consultar();
+        } else {
+            motor.Consultar(chave);
+        }
+    } catch (const EngineError& e) {
+        return recusado(erros, e.mensagem());
+    }
+    imprimirResultado(saida, consulta.cStat, consulta.XMotivo, consulta.Protocolo, arquivado ? arquivo : QString());
+    if (!Motor::cStatConfirmado(consulta.cStat) && !Motor::cStatCancelado(consulta.cStat))
+        return recusado(erros, consulta.XMotivo);
+    return SaidaOk;
+}
+
+// Sends the one event of the engine's list and reports its result.
+int enviarEvento(TCTeEngine& motor, QTextStream& saida, QTextStream& erros)
+{
+    try {
+        motor.EnviarEvento(1);
+    } catch (const EngineError& e) {
+        const auto& servico = motor.WebServices().EnvEvento();
+        if (servico.cStat != 0)
+            imprimirResultado(saida, servico.cStat, servico.xMotivo);
+        return recusado(erros, e.mensagem());
+    }
+    const TRetInfEvento& r = motor.EventoCTe().Evento.Items(0).RetInfEvento;
+    imprimirResultado(saida, r.cStat, r.xMotivo, r.nProt, r.NomeArquivo);
+    if (r.cStat < 134 || r.cStat > 136)
+        return recusado(erros, r.xMotivo);
+    return SaidaOk;
+}
+
+TInfEvento& novoEvento(TCTeEngine& motor, const QString& chave, TTipoEvento tipo)
+{
+    TInfEvento& evento = motor.EventoCTe().Evento.New().InfEvento;
+    evento.chCTe = chave;
+    evento.tpEvento = tipo;
+    evento.dhEvento = QDateTime::currentDateTime();
+    return evento;
 }
 
 } // namespace
 
 int executaStatus(const QStringList& args, QTextStream& saida, QTextStream& erros)
 {
-    QHash<QString, QString> o;
-    QString problema = lerOpcoes(args,
-                                 {QStringLiteral("--modelo"), QStringLiteral("--uf"), QStringLiteral("--ambiente"),
-                                  QStringLiteral("--pfx"), QStringLiteral("--senha-arquivo"),
-                                  QStringLiteral("--servicos"), QStringLiteral("--ca"), QStringLiteral("--schemas"),
-                                  QStringLiteral("--versao")},
-                                 o);
+    Argumentos a;
+    QString problema = lerOpcoes(args, {QStringLiteral("--modelo"), QStringLiteral("--versao")}, 0, a);
     if (!problema.isEmpty())
         return usoIncorreto(erros, problema);
-    const QString modelo = o.value(QStringLiteral("--modelo"));
-    const QString versao = o.value(QStringLiteral("--versao"), QStringLiteral("3.00"));
+    const QString modelo = a.valor("--modelo");
+    const QString versao = a.opcoes.value(QStringLiteral("--versao"), QStringLiteral("3.00"));
     if (modelo != QLatin1String("cte") && modelo != QLatin1String("cteos") && modelo != QLatin1String("mdfe"))
         return usoIncorreto(erros, QStringLiteral("Informe --modelo cte, cteos ou mdfe."));
     if (versao != QLatin1String("3.00") && (versao != QLatin1String("4.00") || modelo == QLatin1String("mdfe")))
@@ -99,20 +312,15 @@ int executaStatus(const QStringList& args, QTextStream& saida, QTextStream& erro
     std::unique_ptr<TDFeEngine> motor;
     if (mdfe) {
         motor = std::make_unique<TMDFeEngine>();
+        problema = configurar(*motor, a, true, erros);
     } else {
         auto cte = std::make_unique<TCTeEngine>();
-        cte->Configuracoes().Geral().setModeloDF(modelo == QLatin1String("cteos") ? moCTeOS : moCTe);
+        problema = configurarCTe(*cte, a, modelo == QLatin1String("cteos") ? moCTeOS : moCTe, erros);
         cte->Configuracoes().Geral().setVersaoDF(versao == QLatin1String("4.00") ? ve400 : ve300);
         motor = std::move(cte);
     }
-    problema = configurar(*motor, o, mdfe, erros);
     if (!problema.isEmpty())
         return usoIncorreto(erros, problema);
-    // Warnings of the transport (an unverified server) go to standard error.
-    motor->OnGerarLog = [&erros](const QString& mensagem, bool&) {
-        if (mensagem.startsWith(QLatin1String("Aviso")))
-            erros << mensagem << "\n";
-    };
 
     try {
         bool ok = false;
@@ -126,11 +334,163 @@ int executaStatus(const QStringList& args, QTextStream& saida, QTextStream& erro
             ok = servico.Executar();
             status = &servico;
         }
-        saida << "cStat: " << status->cStat << "\n"
-              << "xMotivo: " << status->xMotivo << "\n";
+        imprimirResultado(saida, status->cStat, status->xMotivo);
         return ok ? SaidaOk : SaidaRecusada;
     } catch (const EngineError& e) {
-        erros << e.mensagem() << "\n";
-        return SaidaRecusada;
+        return recusado(erros, e.mensagem());
     }
+}
+
+int executaEnviar(const QStringList& args, QTextStream& saida, QTextStream& erros)
+{
+    Argumentos a;
+    QString problema = lerOpcoes(args, {QStringLiteral("--pasta")}, 1, a);
+    if (problema.isEmpty() && a.posicionais.size() != 1)
+        problema = QStringLiteral("Informe o arquivo XML a enviar.");
+    if (!problema.isEmpty())
+        return usoIncorreto(erros, problema);
+    const QString arquivo = a.posicionais.first();
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return recusado(erros, QStringLiteral("Não foi possível ler %1: %2").arg(arquivo, f.errorString()));
+    const QString raiz = ElementoRaiz(f.readAll());
+    if (raiz == QLatin1String("MDFe")) {
+        TMDFeEngine motor;
+        // Only authorised manifests are filed, never a refused one.
+        motor.Configuracoes().Arquivos().setSalvarApenasMDFeProcessados(true);
+        problema = configurar(motor, a, true, erros);
+        if (!problema.isEmpty())
+            return usoIncorreto(erros, problema);
+        return enviarDocumento(motor, motor.Manifestos(), arquivo, saida, erros);
+    }
+    if (raiz != QLatin1String("CTe") && raiz != QLatin1String("CTeOS"))
+        return recusado(erros, QStringLiteral("Elemento raiz \"%1\" não é de um CT-e, CT-e OS ou MDF-e a enviar.")
+                                   .arg(raiz));
+    TCTeEngine motor;
+    problema = configurarCTe(motor, a, raiz == QLatin1String("CTeOS") ? moCTeOS : moCTe, erros);
+    if (!problema.isEmpty())
+        return usoIncorreto(erros, problema);
+    return enviarDocumento(motor, motor.Conhecimentos(), arquivo, saida, erros);
+}
+
+int executaConsultar(const QStringList& args, QTextStream& saida, QTextStream& erros)
+{
+    Argumentos a;
+    int modelo = 0;
+    if (const int codigo = lerChave(args, {QStringLiteral("--pasta")}, {}, a, modelo, erros); codigo >= 0)
+        return codigo;
+    const QString chave = a.posicionais.first();
+    if (modelo == 58) {
+        TMDFeEngine motor;
+        const QString problema = configurar(motor, a, true, erros);
+        if (!problema.isEmpty())
+            return usoIncorreto(erros, problema);
+        return consultarDocumento(motor, motor.Manifestos(), chave, QStringLiteral("-mdfe.xml"), saida, erros);
+    }
+    TCTeEngine motor;
+    const QString problema = configurarCTe(motor, a, modelo == 67 ? moCTeOS : moCTe, erros);
+    if (!problema.isEmpty())
+        return usoIncorreto(erros, problema);
+    return consultarDocumento(motor, motor.Conhecimentos(), chave, QStringLiteral("-cte.xml"), saida, erros);
+}
+
+int executaCancelar(const QStringList& args, QTextStream& saida, QTextStream& erros)
+{
+    TCTeEngine motor;
+    Argumentos a;
+    const QStringList proprias = {QStringLiteral("--protocolo"), QStringLiteral("--justificativa"),
+                                  QStringLiteral("--pasta")};
+    if (const int codigo = prepararEvento(args, proprias, proprias.mid(0, 2), motor, a, erros); codigo >= 0)
+        return codigo;
+    TInfEvento& evento = novoEvento(motor, a.posicionais.first(), teCancelamento);
+    evento.detEvento.nProt = a.valor("--protocolo").trimmed();
+    evento.detEvento.xJust = a.valor("--justificativa").trimmed();
+    return enviarEvento(motor, saida, erros);
+}
+
+int executaCartaCorrecao(const QStringList& args, QTextStream& saida, QTextStream& erros)
+{
+    TCTeEngine motor;
+    Argumentos a;
+    const QStringList proprias = {QStringLiteral("--grupo"),     QStringLiteral("--campo"),
+                                  QStringLiteral("--valor"),     QStringLiteral("--item"),
+                                  QStringLiteral("--sequencia"), QStringLiteral("--pasta")};
+    if (const int codigo = prepararEvento(args, proprias, proprias.mid(0, 3), motor, a, erros); codigo >= 0)
+        return codigo;
+    TInfCorrecao correcao;
+    correcao.grupoAlterado = a.valor("--grupo").trimmed();
+    correcao.campoAlterado = a.valor("--campo").trimmed();
+    correcao.valorAlterado = a.valor("--valor");
+    QString problema;
+    if (a.opcoes.contains(QStringLiteral("--item")))
+        problema = inteiro(a, QStringLiteral("--item"), 1, 99, correcao.nroItemAlterado);
+    // Each further letter on the same document takes the next sequence.
+    int sequencia = 1;
+    if (problema.isEmpty() && a.opcoes.contains(QStringLiteral("--sequencia")))
+        problema = inteiro(a, QStringLiteral("--sequencia"), 1, 20, sequencia);
+    if (!problema.isEmpty())
+        return usoIncorreto(erros, problema);
+    TInfEvento& evento = novoEvento(motor, a.posicionais.first(), teCCe);
+    evento.nSeqEvento = sequencia;
+    evento.detEvento.infCorrecao.New() = correcao;
+    return enviarEvento(motor, saida, erros);
+}
+
+int executaInutilizar(const QStringList& args, QTextStream& saida, QTextStream& erros)
+{
+    Argumentos a;
+    const QStringList proprias = {QStringLiteral("--modelo"), QStringLiteral("--serie"),
+                                  QStringLiteral("--inicio"), QStringLiteral("--fim"),
+                                  QStringLiteral("--ano"),    QStringLiteral("--justificativa"),
+                                  QStringLiteral("--cnpj"),   QStringLiteral("--pasta")};
+    QString problema = lerOpcoes(args, proprias, 0, a);
+    if (problema.isEmpty())
+        problema = faltando(a, proprias.mid(0, 6));
+    int modelo = 0, serie = 0, inicio = 0, fim = 0, ano = 0;
+    if (problema.isEmpty()) {
+        const QString modeloTexto = a.valor("--modelo").trimmed();
+        if (modeloTexto == QLatin1String("57") || modeloTexto == QLatin1String("67"))
+            modelo = modeloTexto.toInt();
+        else
+            problema = QStringLiteral("Informe --modelo 57 (CT-e) ou 67 (CT-e OS).");
+    }
+    if (problema.isEmpty())
+        problema = inteiro(a, QStringLiteral("--serie"), 0, 999, serie);
+    if (problema.isEmpty())
+        problema = inteiro(a, QStringLiteral("--inicio"), 1, 999999999, inicio);
+    if (problema.isEmpty())
+        problema = inteiro(a, QStringLiteral("--fim"), inicio, 999999999, fim);
+    if (problema.isEmpty() && a.valor("--ano").trimmed().size() != 2)
+        problema = QStringLiteral("Informe --ano com os dois últimos dígitos do ano (AA).");
+    if (problema.isEmpty())
+        problema = inteiro(a, QStringLiteral("--ano"), 0, 99, ano);
+    const QString cnpjInformado = Func::SomenteDigitos(a.valor("--cnpj"));
+    if (problema.isEmpty() && a.opcoes.contains(QStringLiteral("--cnpj"))
+        && (cnpjInformado.size() != 14 || !Func::ValidaCPFCNPJ(cnpjInformado)))
+        problema = QStringLiteral("CNPJ inválido: %1").arg(a.valor("--cnpj"));
+    if (!problema.isEmpty())
+        return usoIncorreto(erros, problema);
+
+    TCTeEngine motor;
+    problema = configurarCTe(motor, a, modelo == 67 ? moCTeOS : moCTe, erros);
+    if (!problema.isEmpty())
+        return usoIncorreto(erros, problema);
+    const TCTeInutilizacao& servico = motor.WebServices().Inutilizacao();
+    try {
+        QString cnpj = cnpjInformado;
+        if (cnpj.isEmpty()) {
+            motor.SSL().CarregarCertificadoSeNecessario();
+            cnpj = motor.SSL().CertCNPJ();
+            if (cnpj.isEmpty())
+                return recusado(erros, QStringLiteral("O certificado não traz CNPJ: informe --cnpj."));
+        }
+        motor.Inutilizar(cnpj, a.valor("--justificativa"), ano, serie, inicio, fim);
+    } catch (const EngineError& e) {
+        if (servico.cStat != 0)
+            imprimirResultado(saida, servico.cStat, servico.xMotivo);
+        return recusado(erros, e.mensagem());
+    }
+    imprimirResultado(saida, servico.cStat, servico.xMotivo, servico.Protocolo,
+                      QFile::exists(servico.NomeArquivo) ? servico.NomeArquivo : QString());
+    return servico.cStat == 102 ? SaidaOk : recusado(erros, servico.xMotivo);
 }

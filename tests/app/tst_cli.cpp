@@ -2,6 +2,7 @@
 
 #include "bancoteste.h"
 #include "dm.h"
+#include "mdfefixtures.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -36,6 +37,8 @@ private slots:
     void usoIncorreto();
     void versao();
     void criaBancoDemoENaoSobrescreve();
+    void regeraMDFe_data();
+    void regeraMDFe();
 };
 
 void TstCli::usoIncorreto_data()
@@ -89,6 +92,44 @@ void TstCli::criaBancoDemoENaoSobrescreve()
     r = executa({"criar-banco", pasta.filePath("pasta-que-nao-existe/x.fdb")});
     QCOMPARE(r.codigo, 1);
     QVERIFY2(r.erros.contains("Não foi possível criar o banco de dados"), qPrintable(r.erros));
+}
+
+void TstCli::regeraMDFe_data()
+{
+    QTest::addColumn<bool>("autorizado");
+    QTest::newRow("MDFe assinado") << false;
+    QTest::newRow("mdfeProc") << true;
+}
+
+// The tool reads the manifest back and writes what the writer wrote.
+void TstCli::regeraMDFe()
+{
+    QFETCH(bool, autorizado);
+    TMDFe m = MDFeFixtures::MDFeCompleto();
+    QString esperado = MDFeFixtures::GerarAssinado(m, MDFeFixtures::Opcoes());
+    if (autorizado) {
+        MDFeFixtures::SimularAutorizacao(m);
+        TMDFeXmlWriter w(m, MDFeFixtures::Opcoes());
+        w.GerarXml();
+        esperado = w.Xml();
+        QVERIFY(esperado.contains("<mdfeProc"));
+    }
+    QTemporaryDir pasta;
+    const QString entrada = pasta.filePath("mdfe.xml");
+    QFile f(entrada);
+    QVERIFY(f.open(QIODevice::WriteOnly) && f.write(esperado.toUtf8()) > 0);
+    f.close();
+
+    Resultado r = executa({"regerar", entrada});
+    QVERIFY2(r.codigo == 0, qPrintable(r.erros));
+    QCOMPARE(r.saida, esperado + u'\n');
+
+    const QString saida = pasta.filePath("saida.xml");
+    r = executa({"regerar", entrada, "-o", saida});
+    QVERIFY2(r.codigo == 0, qPrintable(r.erros));
+    QFile gravado(saida);
+    QVERIFY(gravado.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(gravado.readAll()), esperado);
 }
 
 QTEST_GUILESS_MAIN(TstCli)

@@ -399,6 +399,8 @@ void TstCTeEngine::enviarConfereALista()
     QFETCH(bool, sincrono);
     QFETCH(QString, mensagem);
     TCTeEngine motor;
+    // Layout 4.00 sends one CT-e at a time: the lot limits are those of 3.00.
+    motor.Configuracoes().Geral().setVersaoDF(ve300);
     for (int i = 0; i < quantidade; ++i)
         motor.Conhecimentos().Add();
     QStringList log;

@@ -1,9 +1,8 @@
 // A CT-e issued end to end against sefaz-sim: the lot is signed, validated,
 // sent and authorised, then cancelled by an event and queried.
 
-#include "certificadosteste.h"
 #include "ctefixtures.h"
-#include "simuladorsefaz.h"
+#include "ctesim.h"
 
 #include "cteengine.h"
 #include "ctewebservices.h"
@@ -11,41 +10,21 @@
 #include "eventocte.h"
 #include "validacaoschema.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 class TstCTeSim : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    CertificadosTeste m_c;
-    SimuladorSefaz m_sim;
+    CTeSim m_sim;
 
-    void preparar(TCTeEngine& motor)
-    {
-        auto& c = motor.Configuracoes();
-        c.Geral().setSSLLib(libWinCrypt);
-        c.Geral().setVersaoDF(ve300);
-        c.Geral().setSalvar(false);
-        c.Arquivos().setIniServicos(m_sim.Arquivo(QStringLiteral("CTeServicos.ini")));
-        c.Arquivos().setPathSchemas(QStringLiteral(OBRANTEL_SCHEMAS_DIR "/SchemasCTe"));
-        c.Arquivos().setPathSalvar(m_dir.filePath(QStringLiteral("docs")));
-        c.WebServices().setUF(QStringLiteral("SP"));
-        c.WebServices().setArquivoCA(m_sim.caServidor());
-        c.WebServices().setIntervaloTentativas(0);
-        c.Certificados().setArquivoPFX(m_c.a1);
-        c.Certificados().setSenha(m_c.senha);
-    }
+    void preparar(TCTeEngine& motor) { m_sim.Preparar(motor, ve300); }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        m_c = GerarCertificadosTeste(m_dir.path());
-        QVERIFY2(m_c.erro.isEmpty(), qPrintable(m_c.erro));
         QString erro;
-        QVERIFY2(m_sim.Iniciar(m_dir.filePath(QStringLiteral("sim")), m_c.caPem, erro), qPrintable(erro));
+        QVERIFY2(m_sim.Iniciar(erro), qPrintable(erro));
     }
 
     void emitirCancelarEConsultar()
@@ -77,10 +56,7 @@ private slots:
     {
         TCTeEngine motor;
         preparar(motor);
-        motor.Configuracoes().Geral().setModeloDF(moCTeOS);
-        motor.Configuracoes().WebServices().setUF(QStringLiteral("PR")); // the CT-e OS is issued in PR
-        Conhecimento& item = motor.Conhecimentos().Add();
-        item.CTe() = CTeFixtures::CTeOSCompleto(ve300);
+        Conhecimento& item = CTeSim::AdicionarCTeOS(motor, ve300);
         QVERIFY(motor.Enviar(1, false, false));
         QVERIFY2(item.Confirmado(), qPrintable(item.Msg()));
         QCOMPARE(motor.WebServices().Enviar().Protocolo, item.CTe().procCTe.nProt);

@@ -222,8 +222,9 @@ private slots:
         QVERIFY(consulta.Encerrado);
         QVERIFY(!consulta.Cancelado);
         QCOMPARE(consulta.Protocolo, QStringLiteral("935250000012345"));
-        QCOMPARE(consulta.Retorno.procEventoMDFe.size(), 1);
-        QCOMPARE(consulta.Retorno.procEventoMDFe[0].nProt, QStringLiteral("935250000099999"));
+        QCOMPARE(consulta.Retorno.procEventoMDFe.Count(), 1);
+        QCOMPARE(consulta.Retorno.procEventoMDFe.Items(0).retEventoMDFe.retEvento.Items(0).nProt,
+                 QStringLiteral("935250000099999"));
         QCOMPARE(erroDe([&] { c.motor.Consultar(QStringLiteral("123")); }), QStringLiteral("Chave \"123\" inválida."));
     }
 

@@ -4,7 +4,7 @@
 
 #include "certificadosteste.h"
 #include "bancoteste.h"
-#include "simuladorsefaz.h"
+#include "ambientesim.h"
 
 #include "cteengine.h"
 #include "ctewebservices.h"
@@ -18,9 +18,7 @@ class TstStatusSim : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    CertificadosTeste m_c;
-    SimuladorSefaz m_sim;
+    AmbienteSim m_amb;
 
     // A CT-e engine in SP homologation pointed at the simulator.
     void preparar(TCTeEngine& motor, const QString& pfx)
@@ -29,13 +27,13 @@ class TstStatusSim : public QObject
         c.Geral().setSSLLib(libWinCrypt);
         c.Geral().setVersaoDF(ve300);
         c.Geral().setSalvar(false);
-        c.Arquivos().setIniServicos(m_sim.Arquivo(QStringLiteral("CTeServicos.ini")));
+        c.Arquivos().setIniServicos(m_amb.sim.Arquivo(QStringLiteral("CTeServicos.ini")));
         c.Arquivos().setPathSchemas(QStringLiteral(OBRANTEL_SCHEMAS_DIR "/SchemasCTe"));
         c.WebServices().setUF(QStringLiteral("SP"));
-        c.WebServices().setArquivoCA(m_sim.caServidor());
+        c.WebServices().setArquivoCA(m_amb.sim.caServidor());
         c.WebServices().setTimeOut(5000);
         c.Certificados().setArquivoPFX(pfx);
-        c.Certificados().setSenha(m_c.senha);
+        c.Certificados().setSenha(m_amb.c.senha);
     }
 
     static QString erroDe(TCTeEngine& motor)
@@ -51,26 +49,23 @@ class TstStatusSim : public QObject
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        m_c = GerarCertificadosTeste(m_dir.path());
-        QVERIFY2(m_c.erro.isEmpty(), qPrintable(m_c.erro));
         QString erro;
-        QVERIFY2(m_sim.Iniciar(m_dir.filePath(QStringLiteral("sim")), m_c.caPem, erro), qPrintable(erro));
+        QVERIFY2(m_amb.Iniciar(erro), qPrintable(erro));
     }
 
     void statusComCertificadoDoCliente()
     {
         TCTeEngine motor;
-        preparar(motor, m_c.a1);
+        preparar(motor, m_amb.c.a1);
         auto& status = motor.WebServices().StatusServico();
         QVERIFY2(status.Executar(), qPrintable(status.Msg));
         QCOMPARE(status.cStat, 107);
         QCOMPARE(status.tpAmb, 2);
         QCOMPARE(status.cUF, 35);
         QVERIFY(status.dhRecbto.isValid());
-        QVERIFY(status.URL.startsWith(m_sim.base()));
+        QVERIFY(status.URL.startsWith(m_amb.sim.base()));
         // The simulator saw the company's certificate.
-        QVERIFY(lerArquivo(m_sim.Arquivo(QStringLiteral("requisicoes.log"))).contains(QLatin1String("EMPRESA TESTE")));
+        QVERIFY(lerArquivo(m_amb.sim.Arquivo(QStringLiteral("requisicoes.log"))).contains(QLatin1String("EMPRESA TESTE")));
     }
 
     void certificadoDoClienteRecusado_data()
@@ -88,10 +83,10 @@ private slots:
             // The engine's services always present the certificate; the
             // provider alone can go without one.
             TDFeSSL ssl;
-            ssl.setArquivoCA(m_sim.caServidor());
+            ssl.setArquivoCA(m_amb.sim.caServidor());
             ssl.setUseCertificateHTTP(false);
             try {
-                ssl.Enviar(QStringLiteral("<a/>"), m_sim.base() + QStringLiteral("/ws/cte/3.00/CTeStatusServico/H/SP"),
+                ssl.Enviar(QStringLiteral("<a/>"), m_amb.sim.base() + QStringLiteral("/ws/cte/3.00/CTeStatusServico/H/SP"),
                            true, {}, {}, {});
             } catch (const EngineError& e) {
                 erro = e.mensagem();
@@ -99,8 +94,8 @@ private slots:
         } else {
             // A PFX signed by a CA the simulator does not accept.
             TCTeEngine motor;
-            preparar(motor, m_c.a1);
-            const QString pasta = m_dir.filePath(QStringLiteral("outraca"));
+            preparar(motor, m_amb.c.a1);
+            const QString pasta = m_amb.dir.filePath(QStringLiteral("outraca"));
             QVERIFY(QDir().mkpath(pasta));
             const CertificadosTeste outros = GerarCertificadosTeste(pasta);
             QVERIFY2(outros.erro.isEmpty(), qPrintable(outros.erro));
@@ -115,7 +110,7 @@ private slots:
     void servidorNaoConfiavel()
     {
         TCTeEngine motor;
-        preparar(motor, m_c.a1);
+        preparar(motor, m_amb.c.a1);
         motor.Configuracoes().WebServices().setArquivoCA({});
         const QString erro = erroDe(motor);
         QVERIFY2(erro.startsWith(QLatin1String("Erro Interno: ")) && erro.contains(QLatin1String("certificate")),
@@ -132,8 +127,8 @@ private slots:
     void http500ComFalhaSoap()
     {
         TCTeEngine motor;
-        preparar(motor, m_c.a1);
-        QVERIFY(m_sim.Falha("http500"));
+        preparar(motor, m_amb.c.a1);
+        QVERIFY(m_amb.sim.Falha("http500"));
         const QString erro = erroDe(motor);
         QVERIFY2(erro.startsWith(QStringLiteral("Erro Interno: 0\r\nErro HTTP: 500\r\nURL: ")
                                  + motor.WebServices().StatusServico().URL),
@@ -145,9 +140,9 @@ private slots:
     void tempoEsgotado()
     {
         TCTeEngine motor;
-        preparar(motor, m_c.a1);
+        preparar(motor, m_amb.c.a1);
         motor.Configuracoes().WebServices().setTimeOut(1000);
-        QVERIFY(m_sim.Falha("atraso 4000"));
+        QVERIFY(m_amb.sim.Falha("atraso 4000"));
         try {
             motor.WebServices().StatusServico().Executar();
             QFAIL("não esgotou o tempo");
@@ -160,8 +155,8 @@ private slots:
     void conexaoDerrubadaERetentada()
     {
         TCTeEngine motor;
-        preparar(motor, m_c.a1);
-        QVERIFY(m_sim.Falha("derrubar"));
+        preparar(motor, m_amb.c.a1);
+        QVERIFY(m_amb.sim.Falha("derrubar"));
         int falhas = 0;
         motor.OnTransmitError = [&](int, int, const QString&, const QString&, const QString&, bool& retentar, bool&) {
             ++falhas;
@@ -175,8 +170,8 @@ private slots:
     void codigoEscolhidoPeloSimulador()
     {
         TCTeEngine motor;
-        preparar(motor, m_c.a1);
-        QVERIFY(m_sim.Falha("cstat 108 Servico Paralisado Momentaneamente (curto prazo)"));
+        preparar(motor, m_amb.c.a1);
+        QVERIFY(m_amb.sim.Falha("cstat 108 Servico Paralisado Momentaneamente (curto prazo)"));
         auto& status = motor.WebServices().StatusServico();
         QVERIFY(!status.Executar());
         QCOMPARE(status.cStat, 108);
@@ -200,9 +195,9 @@ private slots:
         const int codigo = Executar(QStringLiteral(OBRANTEL_BIN_DIR "/obrantel-cli"),
                                     {QStringLiteral("status"), QStringLiteral("--modelo"), modelo,
                                      QStringLiteral("--uf"), QStringLiteral("SP"), QStringLiteral("--ambiente"),
-                                     QStringLiteral("2"), QStringLiteral("--pfx"), m_c.a1,
-                                     QStringLiteral("--senha-arquivo"), m_c.arquivoSenha, QStringLiteral("--servicos"),
-                                     m_sim.Arquivo(tabela), QStringLiteral("--ca"), m_sim.caServidor()},
+                                     QStringLiteral("2"), QStringLiteral("--pfx"), m_amb.c.a1,
+                                     QStringLiteral("--senha-arquivo"), m_amb.c.arquivoSenha, QStringLiteral("--servicos"),
+                                     m_amb.sim.Arquivo(tabela), QStringLiteral("--ca"), m_amb.sim.caServidor()},
                                     &saida);
         QVERIFY2(codigo == 0, qPrintable(saida));
         QVERIFY2(saida.contains(QLatin1String("cStat: 107\n")), qPrintable(saida));

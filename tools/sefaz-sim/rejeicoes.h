@@ -23,11 +23,11 @@ enum : int {
     Duplicidade = 204,
     NumeroInutilizado = 206,
     CNPJBaseDifere = 213,
-    CTeNaoConsta = 217,
-    CTeJaCancelado = 218,
+    DocumentoNaoConsta = 217,
+    DocumentoJaCancelado = 218,
     ProtocoloDifere = 222,
     FaixaInvertida = 224,
-    FalhaSchemaCTe = 225,
+    FalhaSchemaDocumento = 225,
     UFDiverge = 226,
     ComposicaoId = 227,
     DigitoChave = 236,
@@ -49,10 +49,16 @@ enum : int {
     DuplicidadeChaveDiferente = 539,
     VersaoDiverge = 545,
     EventoDuplicado = 573,
+    ConsultaNaoEncerradosLocalizou = 111,
+    ConsultaNaoEncerradosVazia = 112,
+    EncerramentoHomologado = 132,
+    MDFeJaEncerrado = 609,
+    DuplicidadeEvento = 631,
 };
 }
 
-// The code with its text; `complemento` fills the texts that carry a value:
-// the SOAP header element ("cteCabecMsg", "mdfeCabecMsg"), the receipt of
-// 204, the key and receipt of 539.
-Situacao SituacaoDoCodigo(int codigo, const QString& complemento = {});
+// The code with its text in that document family ("cte", "mdfe"): a text of
+// the family's own manual when it has one, else the text both share.
+// `complemento` fills the texts that carry a value: the SOAP header element
+// ("cteCabecMsg", "mdfeCabecMsg"), what 204 and 539 point at.
+Situacao SituacaoDoCodigo(int codigo, const QString& complemento = {}, const char* familia = "cte");

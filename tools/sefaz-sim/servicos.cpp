@@ -1,16 +1,21 @@
 #include "servicos.h"
 
+#include "assinaturasim.h"
+#include "basedocumentos.h"
+#include "chavedfe.h"
 #include "compactacao.h"
 #include "engineerror.h"
 #include "estadosim.h"
 #include "func.h"
 #include "servicoscte.h"
+#include "servicosmdfe.h"
 #include "statusservico.h"
 #include "validacaoschema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QUrl>
 
 #include <libxml/tree.h>
@@ -24,35 +29,64 @@ const DescricaoServico Servicos[] = {
     {"cte", "3.00", "CTeStatusServico", "http://www.portalfiscal.inf.br/cte/wsdl/CteStatusServico",
      "cteStatusServicoCT", "cteCabecMsg", "cteDadosMsg", "cteStatusServicoCTResult", NsCTe, "consStatServCte",
      "retConsStatServCte", "SchemasCTe", "consStatServCTe_v3.00.xsd", "retConsStatServCTe_v3.00.xsd", ProcessarStatus,
-     RetornoStatus, false},
+     RetornoStatus, false, false},
     {"cte", "4.00", "CTeStatusServico", "http://www.portalfiscal.inf.br/cte/wsdl/CTeStatusServicoV4",
      "cteStatusServicoCT", "", "cteDadosMsg", "cteStatusServicoCTResult", NsCTe, "consStatServCTe",
      "retConsStatServCTe", "SchemasCTe400", "consStatServCTe_v4.00.xsd", "retConsStatServCTe_v4.00.xsd",
-     ProcessarStatus, RetornoStatus, false},
+     ProcessarStatus, RetornoStatus, false, false},
     {"mdfe", "3.00", "MDFeStatusServico", "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeStatusServico",
      "mdfeStatusServicoMDF", "mdfeCabecMsg", "mdfeDadosMsg", "mdfeStatusServicoMDFResult", NsMDFe, "consStatServMDFe",
      "retConsStatServMDFe", "SchemasMDFe", "consStatServMDFe_v3.00.xsd", "retConsStatServMDFe_v3.00.xsd",
-     ProcessarStatus, RetornoStatus, false},
+     ProcessarStatus, RetornoStatus, false, false},
     {"cte", "3.00", "CTeRecepcao", "http://www.portalfiscal.inf.br/cte/wsdl/CteRecepcao", "cteRecepcaoLote",
      "cteCabecMsg", "cteDadosMsg", "cteRecepcaoLoteResult", NsCTe, "enviCTe", "retEnviCte", "SchemasCTe",
-     "enviCTe_v3.00.xsd", "retEnviCTe_v3.00.xsd", ProcessarRecepcao, RetornoRecepcao, false},
+     "enviCTe_v3.00.xsd", "retEnviCTe_v3.00.xsd", ProcessarRecepcao, RetornoUFPrimeiro, false, false},
     {"cte", "3.00", "CTeRetRecepcao", "http://www.portalfiscal.inf.br/cte/wsdl/CteRetRecepcao", "cteRetRecepcao",
      "cteCabecMsg", "cteDadosMsg", "cteRetRecepcaoResult", NsCTe, "consReciCTe", "retConsReciCTe", "SchemasCTe",
-     "consReciCTe_v3.00.xsd", "retConsReciCTe_v3.00.xsd", ProcessarRetRecepcao, RetornoRetRecepcao, false},
+     "consReciCTe_v3.00.xsd", "retConsReciCTe_v3.00.xsd", ProcessarRetRecepcao, RetornoRetRecepcao, false, false},
     {"cte", "3.00", "CTeRecepcaoOS", "http://www.portalfiscal.inf.br/cte/wsdl/CteRecepcaoOS", "cteOSRecepcao",
      "cteCabecMsg", "cteDadosMsg", "cteOSRecepcaoResult", NsCTe, "CTeOS", "retCTeOS", "SchemasCTe",
-     "cteOS_v3.00.xsd", "retCTeOS_v3.00.xsd", ProcessarRecepcaoOS, RetornoRecepcaoOS, false},
+     "cteOS_v3.00.xsd", "retCTeOS_v3.00.xsd", ProcessarRecepcaoSincrona, RetornoRecepcaoSincrona, false, false},
     {"cte", "3.00", "CTeConsultaProtocolo", "http://www.portalfiscal.inf.br/cte/wsdl/CteConsulta", "cteConsultaCT",
      "cteCabecMsg", "cteDadosMsg", "cteConsultaCTResult", NsCTe, "consSitCTe", "retConsSitCTe", "SchemasCTe",
-     "consSitCTe_v3.00.xsd", "retConsSitCTe_v3.00.xsd", ProcessarConsulta, RetornoConsulta, false},
+     "consSitCTe_v3.00.xsd", "retConsSitCTe_v3.00.xsd", ProcessarConsulta, RetornoUFAposMotivo, false, false},
     {"cte", "3.00", "CTeInutilizacao", "http://www.portalfiscal.inf.br/cte/wsdl/CteInutilizacao",
      "cteInutilizacaoCT", "cteCabecMsg", "cteDadosMsg", "cteInutilizacaoCTResult", NsCTe, "inutCTe", "retInutCTe",
-     "SchemasCTe", "inutCTe_v3.00.xsd", "retInutCTe_v3.00.xsd", ProcessarInutilizacao, RetornoInutilizacao, false},
+     "SchemasCTe", "inutCTe_v3.00.xsd", "retInutCTe_v3.00.xsd", ProcessarInutilizacao, RetornoInutilizacao, false,
+     false},
     // Events come in an envelope without a SOAP header.
     {"cte", "3.00", "RecepcaoEvento", "http://www.portalfiscal.inf.br/cte/wsdl/CteRecepcaoEvento",
      "cteRecepcaoEvento", "", "cteDadosMsg", "cteRecepcaoEventoResult", NsCTe, "eventoCTe",
      "retEventoCTe", "SchemasCTe", "eventoCTe_v3.00.xsd", "retEventoCTe_v3.00.xsd", ProcessarEvento,
-     RetornoEvento, false},
+     RetornoEvento, false, false},
+    // Layout 4.00: no lots and no SOAP header; the receptions come compressed.
+    {"cte", "4.00", "CTeRecepcaoSinc", "http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoSincV4", "cteRecepcao", "",
+     "cteDadosMsg", "cteRecepcaoResult", NsCTe, "CTe", "retCTe", "SchemasCTe400", "cte_v4.00.xsd",
+     "retCTe_v4.00.xsd", ProcessarRecepcaoSincrona, RetornoRecepcaoSincrona, true, false},
+    {"cte", "4.00", "CTeRecepcaoOS", "http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoOSV4", "cteRecepcaoOS", "",
+     "cteDadosMsg", "cteRecepcaoOSResult", NsCTe, "CTeOS", "retCTeOS", "SchemasCTe400", "cteOS_v4.00.xsd",
+     "retCTeOS_v4.00.xsd", ProcessarRecepcaoSincrona, RetornoRecepcaoSincrona, true, false},
+    {"cte", "4.00", "CTeConsultaProtocolo", "http://www.portalfiscal.inf.br/cte/wsdl/CTeConsultaV4", "cteConsultaCT",
+     "", "cteDadosMsg", "cteConsultaCTResult", NsCTe, "consSitCTe", "retConsSitCTe", "SchemasCTe400",
+     "consSitCTe_v4.00.xsd", "retConsSitCTe_v4.00.xsd", ProcessarConsulta, RetornoUFAposMotivo, false, false},
+    {"cte", "4.00", "RecepcaoEvento", "http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoEventoV4",
+     "cteRecepcaoEvento", "", "cteDadosMsg", "cteRecepcaoEventoResult", NsCTe, "eventoCTe", "retEventoCTe",
+     "SchemasCTe400", "eventoCTe_v4.00.xsd", "retEventoCTe_v4.00.xsd", ProcessarEvento, RetornoEvento, false, false},
+    {"mdfe", "3.00", "MDFeRecepcaoSinc", "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcaoSinc",
+     "mdfeRecepcao", "mdfeCabecMsg", "mdfeDadosMsg", "mdfeRecepcaoResult", NsMDFe, "MDFe", "retMDFe", "SchemasMDFe",
+     "mdfe_v3.00.xsd", "retMDFe_v3.00.xsd", ProcessarRecepcaoMDFe, RetornoUFPrimeiro, true, false},
+    {"mdfe", "3.00", "MDFeConsulta", "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeConsulta", "mdfeConsultaMDF",
+     "mdfeCabecMsg", "mdfeDadosMsg", "mdfeConsultaMDFResult", NsMDFe, "consSitMDFe", "retConsSitMDFe", "SchemasMDFe",
+     "consSitMDFe_v3.00.xsd", "retConsSitMDFe_v3.00.xsd", ProcessarConsultaMDFe, RetornoUFAposMotivo, false, false},
+    // Unlike the CT-e 3.00 events, the MDF-e ones come with the SOAP header; clients that leave it out are served too.
+    {"mdfe", "3.00", "MDFeRecepcaoEvento", "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcaoEvento",
+     "mdfeRecepcaoEvento", "mdfeCabecMsg", "mdfeDadosMsg", "mdfeRecepcaoEventoResult", NsMDFe, "eventoMDFe",
+     "retEventoMDFe", "SchemasMDFe", "eventoMDFe_v3.00.xsd", "retEventoMDFe_v3.00.xsd", ProcessarEventoMDFe,
+     RetornoEvento, false, true},
+    {"mdfe", "3.00", "MDFeConsNaoEnc", "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeConsNaoEnc", "mdfeConsNaoEnc",
+     "mdfeCabecMsg", "mdfeDadosMsg", "mdfeConsNaoEncResult", NsMDFe, "consMDFeNaoEnc", "retConsMDFeNaoEnc",
+     "SchemasMDFe", "consMDFeNaoEnc_v3.00.xsd", "retConsMDFeNaoEnc_v3.00.xsd", ProcessarNaoEncerrados,
+     RetornoUFAposMotivo, false, false},
 };
 
 // The action from the SOAPAction header, else from the action parameter of
@@ -87,7 +121,8 @@ QString schemaRetorno(const EstadoSimulador& estado, const QString& pasta, const
     const QString arquivo = arquivoSchema(pasta, s.pastaSchemas, s.schemaRetorno);
     if (qstrcmp(s.raizRetorno, "retConsSitCTe") != 0)
         return arquivo;
-    const QString eventos = arquivoSchema(pasta, s.pastaSchemas, "procEventoCTe_v3.00.xsd");
+    const QByteArray procEvento = QByteArrayLiteral("procEventoCTe_v") + s.versao + QByteArrayLiteral(".xsd");
+    const QString eventos = arquivoSchema(pasta, s.pastaSchemas, procEvento.constData());
     const QByteArray texto = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                             "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
                                             "targetNamespace=\"%1\" elementFormDefault=\"qualified\">"
@@ -97,7 +132,7 @@ QString schemaRetorno(const EstadoSimulador& estado, const QString& pasta, const
                                       QUrl::fromLocalFile(QFileInfo(arquivo).absoluteFilePath()).toString(),
                                       QUrl::fromLocalFile(QFileInfo(eventos).absoluteFilePath()).toString())
                                  .toUtf8();
-    const QString nome = QStringLiteral("retConsSitCTe_com_eventos.xsd");
+    const QString nome = QStringLiteral("retConsSitCTe_v%1_com_eventos.xsd").arg(QLatin1String(s.versao));
     QByteArray atual;
     QFile f(estado.Arquivo(nome));
     if (f.open(QIODevice::ReadOnly))
@@ -146,6 +181,161 @@ QString DataHoraSefaz(const QDateTime& quando)
 QString VersaoAplicativo()
 {
     return (QStringLiteral("SEFAZSIM_") + Func::VersaoPrograma()).left(20);
+}
+
+Situacao SituacaoDoServico(const Pedido& p, int codigo, const QString& complemento)
+{
+    return SituacaoDoCodigo(codigo, complemento, p.servico->familia);
+}
+
+QString Elemento(const char* nome, const QString& texto)
+{
+    return QStringLiteral("<%1>%2</%1>").arg(QLatin1String(nome), texto.toHtmlEscaped());
+}
+
+QString AbreRetorno(const Pedido& p)
+{
+    return QStringLiteral("<%1 xmlns=\"%2\" versao=\"%3\">")
+        .arg(QLatin1String(p.servico->raizRetorno), QLatin1String(p.servico->namespaceDados),
+             QLatin1String(p.servico->versao));
+}
+
+QString FechaRetorno(const Pedido& p)
+{
+    return QStringLiteral("</%1>").arg(QLatin1String(p.servico->raizRetorno));
+}
+
+QString SemDeclaracao(const QString& xml)
+{
+    return xml.startsWith(QLatin1String("<?xml")) ? xml.mid(xml.indexOf(QLatin1String("?>")) + 2).trimmed() : xml;
+}
+
+QString TextoEm(NoXml no, const char* caminho, const char* ns)
+{
+    return Texto(Caminho(no, caminho, ns)).trimmed();
+}
+
+QString CabecalhoUFPrimeiro(const Pedido& p, const Situacao& s)
+{
+    return Elemento("tpAmb", AmbienteDaResposta(p)) + Elemento("cUF", UFDaResposta(p))
+           + Elemento("verAplic", VersaoAplicativo()) + Elemento("cStat", s.cStat) + Elemento("xMotivo", s.xMotivo);
+}
+
+bool MesmaRaizCNPJ(const Pedido& p, const QString& cnpj)
+{
+    return p.cnpjCliente.size() == 14 && cnpj.left(8) == p.cnpjCliente.left(8);
+}
+
+std::optional<Situacao> ConferirForma(const Pedido& p, const QString& xml, const char* elementoAssinado,
+                                      int codigoSchema)
+{
+    QString erro;
+    if (!ValidacaoSchema::ValidarPorRaiz(xml, QDir(p.pastaSchemas).filePath(QLatin1String(p.servico->pastaSchemas)),
+                                         erro)) {
+        p.estado->Log(QStringLiteral("%1: falha no schema:%2").arg(QLatin1String(p.servico->nome), erro));
+        return SituacaoDoServico(p, codigoSchema);
+    }
+    QString detalhe;
+    if (std::optional<Situacao> s = VerificarAssinatura(xml, QLatin1String(elementoAssinado), p.caClientes, detalhe)) {
+        p.estado->Log(QStringLiteral("%1: assinatura recusada (%2): %3")
+                          .arg(QLatin1String(p.servico->nome), s->cStat, detalhe));
+        return s;
+    }
+    return std::nullopt;
+}
+
+QString Protocolo(const Pedido& p, const char* sigla, const QString& chave, const Situacao& s, const QString& nProt,
+                  const QString& digVal)
+{
+    const QString nome = QLatin1String(sigla);
+    QString inf = Elemento("tpAmb", AmbienteDaResposta(p)) + Elemento("verAplic", VersaoAplicativo())
+                  + QStringLiteral("<ch%1>%2</ch%1>").arg(nome, chave.toHtmlEscaped())
+                  + Elemento("dhRecbto", DataHoraSefaz(p.recebimento));
+    if (!nProt.isEmpty())
+        inf += Elemento("nProt", nProt);
+    if (!digVal.isEmpty())
+        inf += Elemento("digVal", digVal);
+    inf += Elemento("cStat", s.cStat) + Elemento("xMotivo", s.xMotivo);
+    const QString id = nProt.isEmpty() ? QString() : QStringLiteral(" Id=\"%1%2\"").arg(nome, nProt);
+    return QStringLiteral("<prot%1 versao=\"%2\"><infProt%3>%4</infProt></prot%1>")
+        .arg(nome, QLatin1String(p.servico->versao), id, inf);
+}
+
+Identificacao LerIdentificacao(NoXml inf, const char* ns, const char* campoNumero, const char* campoCodigo,
+                               const QString& chave)
+{
+    const auto ide = [&](const char* campo) { return TextoEm(Filho(inf, "ide", ns), campo, ns); };
+    Identificacao id;
+    id.cUF = ide("cUF");
+    id.cnpj = TextoEm(inf, "emit/CNPJ", ns);
+    id.mod = ide("mod").toInt();
+    id.serie = ide("serie").toInt();
+    id.numero = ide(campoNumero).toInt();
+    id.confereComChave = chave
+                         == ChaveAcesso::Montar(id.cUF.toInt(), QDate::fromString(ide("dhEmi").left(10), Qt::ISODate),
+                                                id.cnpj, id.mod, id.serie, id.numero, ide("tpEmis").toInt(),
+                                                ide(campoCodigo).toInt());
+    return id;
+}
+
+bool EventoRepetido(const QJsonObject& documento, const QString& tpEvento, int nSeq)
+{
+    for (const QJsonValue& v : documento.value(QLatin1String("eventos")).toArray()) {
+        const QJsonObject e = v.toObject();
+        if (e.value(QLatin1String("tpEvento")).toString() == tpEvento
+            && e.value(QLatin1String("nSeqEvento")).toInt() >= nSeq)
+            return true;
+    }
+    return false;
+}
+
+Situacao RegistrarEvento(Pedido& p, BaseDocumentos& base, QJsonObject& documento, const QString& xmlEvento,
+                         const char* raizProcessado, const QString& registro)
+{
+    const char* ns = p.servico->namespaceDados;
+    NoXml inf = Filho(p.dados, "infEvento", ns);
+    p.nProt = base.NovoProtocolo(documento.value(QLatin1String("chave")).toString().left(2));
+    p.complemento += registro + Elemento("nProt", p.nProt);
+    const Situacao registrado = SituacaoDoServico(p, Codigo::EventoRegistrado);
+    const QString processado = QStringLiteral("<%1 xmlns=\"%2\" versao=\"%3\">%4%5</%1>")
+                                   .arg(QLatin1String(raizProcessado), QLatin1String(ns),
+                                        Atributo(p.dados, "versao"), SemDeclaracao(xmlEvento),
+                                        RetornoEvento(p, registrado, true));
+    QJsonArray eventos = documento.value(QLatin1String("eventos")).toArray();
+    eventos.append(QJsonObject{{QStringLiteral("tpEvento"), TextoEm(inf, "tpEvento", ns)},
+                               {QStringLiteral("nSeqEvento"), TextoEm(inf, "nSeqEvento", ns).toInt()},
+                               {QStringLiteral("nProt"), p.nProt},
+                               {QLatin1String(raizProcessado), processado}});
+    documento.insert(QStringLiteral("eventos"), eventos);
+    return registrado;
+}
+
+QString DigestDoDocumento(NoXml documento)
+{
+    constexpr char NsDSig[] = "http://www.w3.org/2000/09/xmldsig#";
+    return Texto(Descendente(Filho(documento, "Signature", NsDSig), "DigestValue", NsDSig)).trimmed();
+}
+
+QString RetornoUFPrimeiro(const Pedido& p, const Situacao& situacao, bool aceito)
+{
+    return AbreRetorno(p) + CabecalhoUFPrimeiro(p, situacao) + (aceito ? p.complemento : QString()) + FechaRetorno(p);
+}
+
+QString RetornoUFAposMotivo(const Pedido& p, const Situacao& situacao, bool aceito)
+{
+    return AbreRetorno(p) + Elemento("tpAmb", AmbienteDaResposta(p)) + Elemento("verAplic", VersaoAplicativo())
+           + Elemento("cStat", situacao.cStat) + Elemento("xMotivo", situacao.xMotivo)
+           + Elemento("cUF", UFDaResposta(p)) + (aceito ? p.complemento : QString()) + FechaRetorno(p);
+}
+
+QString RetornoEvento(const Pedido& p, const Situacao& situacao, bool aceito)
+{
+    const QString orgao = TextoEm(p.dados, "infEvento/cOrgao", p.servico->namespaceDados);
+    const QString id = p.nProt.isEmpty() ? QString() : QStringLiteral(" Id=\"ID%1\"").arg(p.nProt);
+    return AbreRetorno(p) + QStringLiteral("<infEvento%1>").arg(id) + Elemento("tpAmb", AmbienteDaResposta(p))
+           + Elemento("verAplic", VersaoAplicativo()) + Elemento("cOrgao", orgao.isEmpty() ? UFDaResposta(p) : orgao)
+           + Elemento("cStat", situacao.cStat) + Elemento("xMotivo", situacao.xMotivo)
+           + (aceito ? p.complemento : QString()) + QStringLiteral("</infEvento>") + FechaRetorno(p);
 }
 
 Despachante::Despachante(const EstadoSimulador& estado, const QString& pastaSchemas, const QString& caClientes)
@@ -256,10 +446,10 @@ std::optional<Situacao> Despachante::verificar(const EnvelopeLido& envelope, NoX
     }
 
     QString versaoDados;
-    if (!cabecalho.isEmpty()) {
-        NoXml cab = Filho(envelope.cabecalho, s.cabecalho, s.namespaceServico);
-        if (!cab)
-            return SituacaoDoCodigo(Codigo::CabecalhoInexistente, cabecalho);
+    NoXml cab = cabecalho.isEmpty() ? nullptr : Filho(envelope.cabecalho, s.cabecalho, s.namespaceServico);
+    if (!cabecalho.isEmpty() && !cab && !s.cabecalhoOpcional)
+        return SituacaoDoCodigo(Codigo::CabecalhoInexistente, cabecalho);
+    if (cab) {
         NoXml uf = Filho(cab, "cUF", s.namespaceServico);
         if (!uf)
             return SituacaoDoCodigo(Codigo::CUFInexistente, cabecalho);
@@ -276,12 +466,14 @@ std::optional<Situacao> Despachante::verificar(const EnvelopeLido& envelope, NoX
 
     if (!p.dados)
         return SituacaoDoCodigo(Codigo::RaizInexistente);
-    if (!TemAtributo(p.dados, "versao"))
+    // A document sent on its own (CTe, MDFe) carries the version on its first group.
+    const NoXml comVersao = TemAtributo(p.dados, "versao") ? p.dados : PrimeiroFilho(p.dados);
+    if (!TemAtributo(comVersao, "versao"))
         return SituacaoDoCodigo(Codigo::VersaoInexistente);
     if (UsaPrefixo(p.dados))
         return SituacaoDoCodigo(Codigo::PrefixoNamespace);
-    const QString versao = Atributo(p.dados, "versao");
-    if (!cabecalho.isEmpty() && versao != versaoDados)
+    const QString versao = Atributo(comVersao, "versao");
+    if (cab && versao != versaoDados)
         return SituacaoDoCodigo(Codigo::VersaoDiverge);
     if (versao != QLatin1String(s.versao))
         return SituacaoDoCodigo(Codigo::VersaoNaoSuportada);
@@ -297,12 +489,18 @@ std::optional<Situacao> Despachante::verificar(const EnvelopeLido& envelope, NoX
     const QString ambiente = TipoAmbiente(p.endereco.ambiente);
     if (!ambiente.isEmpty() && p.tpAmb != ambiente)
         return SituacaoDoCodigo(Codigo::AmbienteDiverge);
-    if (cabecalho.isEmpty()) {
-        // Without a header the state is in the message: cUF, or the
-        // receiving authority of an event.
+    if (!cab) {
+        // Without a header the state is in the message: cUF, the receiving
+        // authority of an event, the state of a document sent on its own,
+        // or the state digits of the key asked for.
         p.cUF = Texto(Filho(p.dados, "cUF", s.namespaceDados)).trimmed();
         if (p.cUF.isEmpty())
             p.cUF = Texto(Descendente(p.dados, "cOrgao", s.namespaceDados)).trimmed();
+        if (p.cUF.isEmpty())
+            p.cUF = Texto(Descendente(p.dados, "cUF", s.namespaceDados)).trimmed();
+        for (const char* chave : {"chCTe", "chMDFe"})
+            if (p.cUF.isEmpty())
+                p.cUF = Texto(Descendente(p.dados, chave, s.namespaceDados)).trimmed().left(2);
         if (!AutorizadorAtende(p.endereco.autorizador, p.cUF))
             return SituacaoDoCodigo(Codigo::UFNaoAtendida);
     }

@@ -1,19 +1,18 @@
 #pragma once
-// The CT-e 3.00 services that keep documents: lot reception and its receipt
-// query, the synchronous CT-e OS reception, the situation query, voiding and
-// events. What they decide is kept in BaseCTe.
+// The CT-e services that keep documents: lot reception and its receipt query
+// and voiding (3.00), the synchronous receptions, the situation query and
+// events; the version, schema folder and answer root come from the service's
+// row. What they decide is kept in BaseCTe.
 
 #include "servicos.h"
 
 Situacao ProcessarRecepcao(Pedido& p);
-QString RetornoRecepcao(const Pedido& p, const Situacao& situacao, bool aceito);
 Situacao ProcessarRetRecepcao(Pedido& p);
 QString RetornoRetRecepcao(const Pedido& p, const Situacao& situacao, bool aceito);
-Situacao ProcessarRecepcaoOS(Pedido& p);
-QString RetornoRecepcaoOS(const Pedido& p, const Situacao& situacao, bool aceito);
+// One document sent on its own: the CT-e OS, the CT-e in layout 4.00.
+Situacao ProcessarRecepcaoSincrona(Pedido& p);
+QString RetornoRecepcaoSincrona(const Pedido& p, const Situacao& situacao, bool aceito);
 Situacao ProcessarConsulta(Pedido& p);
-QString RetornoConsulta(const Pedido& p, const Situacao& situacao, bool aceito);
 Situacao ProcessarInutilizacao(Pedido& p);
 QString RetornoInutilizacao(const Pedido& p, const Situacao& situacao, bool aceito);
 Situacao ProcessarEvento(Pedido& p);
-QString RetornoEvento(const Pedido& p, const Situacao& situacao, bool aceito);

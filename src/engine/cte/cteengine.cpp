@@ -124,7 +124,7 @@ bool TCTeEngine::Enviar(int lote, bool imprimir, bool sincrono)
         GerarException(QStringLiteral("ERRO: Nenhum CT-e adicionado ao Lote"));
         return false;
     }
-    const int maximo = sincrono ? 1 : 50;
+    const int maximo = (sincrono || EnvioSempreSincrono()) ? 1 : 50;
     if (quantidade > maximo) {
         GerarException(QStringLiteral("ERRO: Conjunto de CT-e transmitidos (máximo de %1 CT-e) excedido. "
                                       "Quantidade atual: %2")
@@ -133,8 +133,9 @@ bool TCTeEngine::Enviar(int lote, bool imprimir, bool sincrono)
         return false;
     }
     const bool os = Configuracoes().Geral().ModeloDF() == moCTeOS;
-    // The synchronous CT-e (layout 4.00) and the other models come later.
-    if ((sincrono && !os) || (!os && Configuracoes().Geral().ModeloDF() != moCTe)) {
+    // The synchronous CT-e exists from layout 4.00 on; GTV-e and the
+    // simplified CT-e come later.
+    if (!os && (Configuracoes().Geral().ModeloDF() != moCTe || (sincrono && !EnvioSempreSincrono()))) {
         OperacaoNaoDisponivel(QStringLiteral("Enviar"));
         return false;
     }

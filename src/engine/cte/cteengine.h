@@ -100,6 +100,8 @@ public:
     // Checks the list ("ERRO: Nenhum CT-e adicionado ao Lote", at most 1
     // document when synchronous, 50 otherwise) before anything is signed.
     bool Enviar(int lote, bool imprimir = true, bool sincrono = false);
+    // Layout 4.00 has no lot: every CT-e is sent on its own, synchronously.
+    bool EnvioSempreSincrono() const { return Configuracoes().Geral().VersaoDF() >= ve400; }
     // "ERRO: Nenhum CT-e ou Chave Informada!" without a key and documents.
     bool Consultar(const QString& chave = {}, bool extrairEventos = false);
     // "ERRO: Nenhum CT-e Informado!" on an empty list.

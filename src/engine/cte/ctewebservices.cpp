@@ -2,6 +2,8 @@
 
 #include "engineerror.h"
 #include "chave.h"
+#include "compactacao.h"
+#include "eventodfe.h"
 #include "func.h"
 #include "inutcte.h"
 #include "leitorxml.h"
@@ -107,12 +109,16 @@ void TCTeWebService::Clear()
     m_cte.SSL().setUseCertificateHTTP(true);
 }
 
+bool TCTeWebService::Layout400() const
+{
+    return m_cte.Configuracoes().Geral().VersaoDF() >= ve400;
+}
+
 void TCTeWebService::InicializarServico()
 {
     TDFeWebService::InicializarServico();
     // Layout 4.00 envelopes carry no SOAP header.
-    if (m_cte.Configuracoes().Geral().VersaoDF() >= ve400)
-        FPHeaderElement.clear();
+    FPHeaderElement = Layout400() ? QString() : QStringLiteral("cteCabecMsg");
     m_cte.setStatus(FPStatus);
 }
 
@@ -146,7 +152,7 @@ void TCTeStatusServico::Clear()
 
 void TCTeStatusServico::DefinirServicoEAction()
 {
-    if (CTe().Configuracoes().Geral().VersaoDF() >= ve400)
+    if (Layout400())
         DefinirServico(QStringLiteral("CTeStatusServicoV4"), QStringLiteral("/cteStatusServicoCT"));
     else
         DefinirServico(QStringLiteral("CteStatusServico"), QStringLiteral("/cteStatusServicoCT"));
@@ -204,28 +210,6 @@ TWebServices::~TWebServices() = default;
 // ---------------------------------------------------------------- reception
 
 namespace {
-
-// The first `<nome` ... `</nome>` of `xml`, declaration and all else left out.
-QString recortar(const QString& xml, const QString& nome)
-{
-    const qsizetype inicio = xml.indexOf(u'<' + nome);
-    const QString fecho = QStringLiteral("</") + nome + u'>';
-    const qsizetype fim = xml.indexOf(fecho, inicio);
-    return (inicio < 0 || fim < 0) ? QString() : xml.mid(inicio, fim + fecho.size() - inicio);
-}
-
-QString decodificarEntidades(QString texto)
-{
-    if (!texto.trimmed().startsWith(QLatin1String("&lt;")))
-        return texto;
-    texto.replace(QLatin1String("&lt;"), QLatin1String("<"));
-    texto.replace(QLatin1String("&gt;"), QLatin1String(">"));
-    texto.replace(QLatin1String("&quot;"), QLatin1String("\""));
-    texto.replace(QLatin1String("&apos;"), QLatin1String("'"));
-    texto.replace(QLatin1String("&amp;"), QLatin1String("&"));
-    return texto;
-}
-
 
 // A document listed by the engine with the given key; null when none.
 Conhecimento* porChave(TConhecimentos& lista, const QString& chave)
@@ -295,6 +279,8 @@ void TCTeRecepcao::Clear()
     TCTeWebService::Clear();
     Recibo.clear();
     Protocolo.clear();
+    MsgUnZip.clear();
+    CTeRetornoSincrono = TRetConsSitCTe();
     versao.clear();
     TpAmb = 0;
     verAplic.clear();
@@ -335,15 +321,22 @@ bool TCTeRecepcao::ehCTeOS() const
 
 void TCTeRecepcao::DefinirURL()
 {
-    // A CT-e OS goes on its own, synchronously.
-    FPLayout = ehCTeOS() ? LayCTeRecepcaoOS : LayCTeRecepcao;
-    ArqResp = FPLayout == LayCTeRecepcaoOS ? QStringLiteral("pro-lot") : QStringLiteral("rec");
+    // A CT-e OS goes on its own, synchronously; so does a CT-e in 4.00.
+    if (ehCTeOS())
+        FPLayout = LayCTeRecepcaoOS;
+    else
+        FPLayout = CTe().EnvioSempreSincrono() ? LayCTeRecepcaoSinc : LayCTeRecepcao;
+    ArqResp = FPLayout == LayCTeRecepcao ? QStringLiteral("rec") : QStringLiteral("pro-lot");
     DefinirURLDaLista();
 }
 
 void TCTeRecepcao::DefinirServicoEAction()
 {
-    if (FPLayout == LayCTeRecepcaoOS)
+    if (FPLayout == LayCTeRecepcaoSinc)
+        DefinirServico(QStringLiteral("CTeRecepcaoSincV4"), QStringLiteral("/cteRecepcao"));
+    else if (FPLayout == LayCTeRecepcaoOS && Layout400())
+        DefinirServico(QStringLiteral("CTeRecepcaoOSV4"), QStringLiteral("/cteRecepcaoOS"));
+    else if (FPLayout == LayCTeRecepcaoOS)
         DefinirServico(QStringLiteral("CteRecepcaoOS"), QStringLiteral("/cteOSRecepcao"));
     else
         DefinirServico(QStringLiteral("CteRecepcao"), QStringLiteral("/cteRecepcaoLote"));
@@ -352,18 +345,23 @@ void TCTeRecepcao::DefinirServicoEAction()
 void TCTeRecepcao::DefinirDadosMsg()
 {
     auto& lista = CTe().Conhecimentos();
-    if (FPLayout == LayCTeRecepcaoOS) {
+    if (FPLayout != LayCTeRecepcao) {
+        // One document, sent on its own.
+        const QString tipo = FPLayout == LayCTeRecepcaoOS ? QStringLiteral("CT-e OS") : QStringLiteral("CT-e");
         if (lista.Count() > 1)
-            CTe().GerarException(QStringLiteral("ERRO: Conjunto de CT-e OS transmitidos (máximo de 1 CT-e OS) "
-                                                "excedido. Quantidade atual: %1")
+            CTe().GerarException(QStringLiteral("ERRO: Conjunto de %1 transmitidos (máximo de 1 %1) excedido. "
+                                                "Quantidade atual: %2")
+                                     .arg(tipo)
                                      .arg(lista.Count()));
-        DadosMsg = lista.isEmpty() ? QString() : recortar(lista.Items(0).XMLAssinado(), QStringLiteral("CTeOS"));
+        const QString raiz = FPLayout == LayCTeRecepcaoOS ? QStringLiteral("CTeOS") : QStringLiteral("CTe");
+        MsgUnZip = lista.isEmpty() ? QString() : EventoDFe::Recortar(lista.Items(0).XMLAssinado(), raiz);
+        DadosMsg = Layout400() ? Compactacao::GzipBase64(MsgUnZip) : MsgUnZip;
         Recibo.clear();
         return;
     }
     QString documentos;
     for (int i = 0; i < lista.Count(); ++i)
-        documentos += recortar(lista.Items(i).XMLAssinado(), QStringLiteral("CTe"));
+        documentos += EventoDFe::Recortar(lista.Items(i).XMLAssinado(), QStringLiteral("CTe"));
     DadosMsg = QStringLiteral("<enviCTe xmlns=\"%1\" versao=\"%2\"><idLote>%3</idLote>%4</enviCTe>")
                    .arg(NamespaceCTe, VersaoServico, Lote, documentos);
     if (DadosMsg.size() > 512000)
@@ -396,7 +394,7 @@ bool TCTeRecepcao::TratarResposta()
         TMed = leitor.Inteiro(QStringLiteral("tMed"));
     }
     Msg = xMotivo;
-    if (FPLayout == LayCTeRecepcaoOS)
+    if (FPLayout != LayCTeRecepcao)
         return tratarRespostaSincrona();
     return cStat == 103;
 }
@@ -405,16 +403,21 @@ bool TCTeRecepcao::tratarRespostaSincrona()
 {
     // Read as a situation answer with one protocol.
     QString texto = RetWS;
-    for (const char* nome : {"retCTeOS", "retEnviOS", "retConsReciCTe"})
+    for (const char* nome : {"retCTeOS", "retEnviOS", "retConsReciCTe", "retCTe"})
         if (texto.contains(QLatin1String(nome))) {
             texto.replace(QLatin1String(nome), QLatin1String("retConsSitCTe"));
             break;
         }
-    TRetConsSitCTe resposta;
+    TRetConsSitCTe& resposta = CTeRetornoSincrono;
     QString erro;
     if (!texto.trimmed().isEmpty() && !resposta.LerXml(texto.trimmed(), erro))
         throw std::runtime_error(erro.toStdString());
     const TProcCTe& prot = resposta.protCTe;
+    versao = resposta.versao;
+    TpAmb = DFe::AmbienteParaCodigo(resposta.tpAmb);
+    verAplic = resposta.verAplic;
+    cUF = resposta.cUF;
+    dhRecbto = prot.dhRecbto;
     cStat = prot.cStat > 0 ? prot.cStat : resposta.cStat;
     xMotivo = Msg = prot.xMotivo.isEmpty() ? resposta.xMotivo : prot.xMotivo;
     Protocolo = prot.nProt;
@@ -425,7 +428,7 @@ bool TCTeRecepcao::tratarRespostaSincrona()
         conferirDigest(CTe(), *item, prot.digVal);
         item->CTe().procCTe = prot;
         item->setXMLOriginal(CTeServicos::ProcessadoXml(TDFeEngine::SemDeclaracao(item->XMLAssinado()),
-                                                        recortar(RetWS, QStringLiteral("protCTe")), VersaoServico,
+                                                        EventoDFe::Recortar(RetWS, QStringLiteral("protCTe")), VersaoServico,
                                                         item->CTe().ide.mod));
         arquivar(CTe(), *item);
     }
@@ -434,6 +437,13 @@ bool TCTeRecepcao::tratarRespostaSincrona()
 
 QString TCTeRecepcao::GerarMsgLog() const
 {
+    if (FPLayout != LayCTeRecepcao)
+        return FormatarResumo(QStringLiteral("Versão Layout: %s \r\nAmbiente: %s \r\nVersão Aplicativo: %s \r\n"
+                                             "Status Código: %s \r\nStatus Descrição: %s \r\nUF: %s \r\n"
+                                             "dhRecbto: %s \r\nchCTe: %s \r\n"),
+                              {versao, TpAmb ? QString::number(TpAmb) : QString(), verAplic, QString::number(cStat),
+                               xMotivo, DFe::CodigoParaUF(cUF), DataHoraResumo(dhRecbto),
+                               CTeRetornoSincrono.protCTe.chCTe});
     return FormatarResumo(QStringLiteral("Versão Layout: %s \r\nAmbiente: %s \r\nVersão Aplicativo: %s \r\n"
                                          "Status Código: %s \r\nStatus Descrição: %s \r\nUF: %s \r\nRecibo: %s \r\n"
                                          "Recebimento: %s \r\nTempo Médio: %s \r\n"),
@@ -490,7 +500,7 @@ void TCTeRetRecepcao::DefinirDadosMsg()
 
 bool TCTeRetRecepcao::TratarResposta()
 {
-    RetWS = decodificarEntidades(SeparaDados(RetornoWS, QStringLiteral("cteRetRecepcaoResult")));
+    RetWS = EventoDFe::DecodificarEntidades(SeparaDados(RetornoWS, QStringLiteral("cteRetRecepcaoResult")));
     m_protocolos.clear();
     if (!RetWS.trimmed().isEmpty()) {
         QString erro;
@@ -612,8 +622,10 @@ bool TWebServices::Envia(const QString& lote)
 {
     TCTeRecepcao& enviar = Enviar();
     enviar.Lote = lote;
-    if (!enviar.Executar())
+    if (!enviar.Executar()) {
         m_engine.GerarException(enviar.Msg);
+        return false;
+    }
     if (enviar.Recibo.isEmpty())
         return true;
     TCTeRetRecepcao& retorno = Retorno();
@@ -692,7 +704,8 @@ void TCTeEnvEvento::DefinirURL()
 
 void TCTeEnvEvento::DefinirServicoEAction()
 {
-    DefinirServico(QStringLiteral("CteRecepcaoEvento"), QStringLiteral("/cteRecepcaoEvento"));
+    DefinirServico(Layout400() ? QStringLiteral("CTeRecepcaoEventoV4") : QStringLiteral("CteRecepcaoEvento"),
+                   QStringLiteral("/cteRecepcaoEvento"));
 }
 
 void TCTeEnvEvento::DefinirDadosMsg()
@@ -712,16 +725,7 @@ void TCTeEnvEvento::DefinirDadosMsg()
     pedido.SetOpcoes(OpcoesXmlCTe{});
     pedido.GerarXML();
 
-    QString assinado;
-    try {
-        assinado = CTe().SSL().Assinar(TDFeEngine::ComDeclaracaoUtf8(pedido.Xml()), QStringLiteral("eventoCTe"),
-                                       QStringLiteral("infEvento"));
-    } catch (const EngineError& e) {
-        throw EngineError(QStringLiteral("Falha ao assinar o Envio de Evento ") + e.mensagem());
-    }
-    QString erro;
-    if (!ValidacaoSchema::ValidarPorRaiz(assinado, conf.Arquivos().PathSchemas(), erro))
-        throw EngineError(QStringLiteral("Falha na validação dos dados do Evento: ") + erro);
+    const QString assinado = EventoDFe::AssinarEValidar(CTe(), pedido.Xml(), QStringLiteral("eventoCTe"));
 
     // The computed Ids go back to the component's list.
     for (int i = 0; i < eventos.Evento.Count() && i < pedido.Evento.Count(); ++i)
@@ -736,7 +740,7 @@ void TCTeEnvEvento::DefinirEnvelopeSoap()
 
 bool TCTeEnvEvento::TratarResposta()
 {
-    RetWS = decodificarEntidades(SeparaDados(RetornoWS, QStringLiteral("cteRecepcaoEventoResult")));
+    RetWS = EventoDFe::DecodificarEntidades(SeparaDados(RetornoWS, QStringLiteral("cteRecepcaoEventoResult")));
     QString erro;
     if (!RetWS.trimmed().isEmpty() && !EventoRetorno.LerXml(RetWS.trimmed(), erro))
         throw std::runtime_error(erro.toStdString());
@@ -745,8 +749,7 @@ bool TCTeEnvEvento::TratarResposta()
     Msg = xMotivo;
     TpAmb = EventoRetorno.tpAmb == taProducao ? 1 : 2;
     CTe().EventoCTe().idLote = idLote;
-    const bool aceito = [](int c) { return c == 134 || c == 135 || c == 136; }(cStat);
-    if (!aceito)
+    if (!EventoDFe::Registrado(cStat))
         return false;
 
     const auto& conf = CTe().Configuracoes();
@@ -759,17 +762,11 @@ bool TCTeEnvEvento::TratarResposta()
             const QString nomeArquivo = evento.RetInfEvento.NomeArquivo;
             evento.RetInfEvento = item;
             evento.RetInfEvento.NomeArquivo = nomeArquivo;
-            if (item.cStat < 134 || item.cStat > 136)
+            if (!EventoDFe::Registrado(item.cStat))
                 break;
             // The processed event: the request as signed and the answer.
-            const QString infPedido = recortar(DadosMsg, QStringLiteral("infEvento"));
-            const QString assinatura = recortar(DadosMsg, QStringLiteral("Signature"));
-            const QString infResposta = recortar(RetWS, QStringLiteral("infEvento"));
             const QString processado =
-                QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoCTe versao=\"%1\" xmlns=\"%2\">"
-                               "<eventoCTe versao=\"%1\">%3%4</eventoCTe><retEventoCTe versao=\"%1\">%5"
-                               "</retEventoCTe></procEventoCTe>")
-                    .arg(versao, NamespaceCTe, infPedido, assinatura, infResposta);
+                EventoDFe::ProcessadoEvento(QStringLiteral("eventoCTe"), NamespaceCTe, versao, DadosMsg, RetWS);
             item.XML = evento.RetInfEvento.XML = processado;
             if (conf.Arquivos().SalvarEvento()) {
                 const Conhecimento* documento = porChave(CTe().Conhecimentos(), chave);
@@ -789,14 +786,10 @@ bool TCTeEnvEvento::TratarResposta()
 
 QString TCTeEnvEvento::GerarMsgLog() const
 {
-    QString texto = FormatarResumo(QStringLiteral("Versão Layout: %s \r\nAmbiente: %s \r\nVersão Aplicativo: %s \r\n"
-                                                  "Status Código: %s \r\nStatus Descrição: %s \r\n"),
-                                   {EventoRetorno.versao, TpAmb ? QString::number(TpAmb) : QString(),
-                                    EventoRetorno.verAplic, QString::number(cStat), xMotivo});
-    if (!EventoRetorno.retEvento.isEmpty())
-        texto += FormatarResumo(QStringLiteral("Recebimento: %s \r\n"),
-                                {DataHoraResumo(EventoRetorno.retEvento.Items(0).dhRegEvento)});
-    return texto;
+    return EventoDFe::Resumo(EventoRetorno.versao, TpAmb, EventoRetorno.verAplic, cStat, xMotivo,
+                             !EventoRetorno.retEvento.isEmpty(),
+                             EventoRetorno.retEvento.isEmpty() ? QDateTime()
+                                                               : EventoRetorno.retEvento.Items(0).dhRegEvento);
 }
 
 // ---------------------------------------------------------------- situation
@@ -845,7 +838,8 @@ void TCTeConsulta::DefinirURL()
 
 void TCTeConsulta::DefinirServicoEAction()
 {
-    DefinirServico(QStringLiteral("CteConsulta"), QStringLiteral("/cteConsultaCT"));
+    DefinirServico(Layout400() ? QStringLiteral("CTeConsultaV4") : QStringLiteral("CteConsulta"),
+                   QStringLiteral("/cteConsultaCT"));
 }
 
 QString TCTeConsulta::GerarUFSoap() const
@@ -865,7 +859,7 @@ void TCTeConsulta::DefinirDadosMsg()
 
 bool TCTeConsulta::TratarResposta()
 {
-    RetWS = decodificarEntidades(SeparaDados(RetornoWS, QStringLiteral("cteConsultaCTResult")));
+    RetWS = EventoDFe::DecodificarEntidades(SeparaDados(RetornoWS, QStringLiteral("cteConsultaCTResult")));
     QString erro;
     if (!RetWS.trimmed().isEmpty() && !Retorno.LerXml(RetWS.trimmed(), erro))
         throw std::runtime_error(erro.toStdString());
@@ -912,7 +906,7 @@ bool TCTeConsulta::TratarResposta()
     const QString digVal = Retorno.protCTe.digVal;
     conferirDigest(CTe(), *item, digVal, Qt::CaseInsensitive);
     item->CTe().procCTe.cStat = Retorno.protCTe.cStat;
-    const QString protocoloXml = recortar(RetWS, QStringLiteral("protCTe"));
+    const QString protocoloXml = EventoDFe::Recortar(RetWS, QStringLiteral("protCTe"));
     const bool reescrever = (!protocoloXml.isEmpty() && !TCTeEngine::cStatCancelado(Retorno.protCTe.cStat))
         || (cUF == 51 && cStat == 101);
     if (!reescrever)
@@ -1037,7 +1031,7 @@ void TCTeInutilizacao::DefinirDadosMsg()
 
 bool TCTeInutilizacao::TratarResposta()
 {
-    RetWS = decodificarEntidades(SeparaDados(RetornoWS, QStringLiteral("cteInutilizacaoCTResult")));
+    RetWS = EventoDFe::DecodificarEntidades(SeparaDados(RetornoWS, QStringLiteral("cteInutilizacaoCTResult")));
     TRetInutCTe retorno;
     QString erro;
     if (!RetWS.trimmed().isEmpty() && !retorno.LerXml(RetWS.trimmed(), erro))

@@ -70,6 +70,9 @@ protected:
     // the settings' is refused.
     void DefinirURLDaLista();
 
+    // Layout 4.00: no SOAP header, V4 service names, compressed receptions.
+    bool Layout400() const;
+
     TLayOutCTe FPLayout;
     TStatusCTe FPStatus;
 
@@ -93,8 +96,8 @@ protected:
 };
 
 // Reception of the engine's documents: a lot of CT-e (asynchronous, answered
-// with a receipt number) or one CT-e OS (synchronous, answered with its
-// protocol).
+// with a receipt number), or one CT-e (layout 4.00) or one CT-e OS sent
+// synchronously and answered with its protocol.
 class TCTeRecepcao : public TCTeWebService
 {
 public:
@@ -112,7 +115,9 @@ public:
     int cUF = 0;
     QDateTime dhRecbto;
     int TMed = 0;
-    QString Protocolo; // of a CT-e OS, sent synchronously
+    QString Protocolo; // of a document sent synchronously
+    QString MsgUnZip;  // the data message before compression (layout 4.00)
+    TRetConsSitCTe CTeRetornoSincrono;
 
 protected:
     void DefinirURL() override;
@@ -122,12 +127,13 @@ protected:
     QString GerarMsgLog() const override;
     QString GerarPrefixoArquivo() const override
     {
-        return FPLayout == LayCTeRecepcaoOS && !Recibo.isEmpty() ? Recibo : Lote;
+        return FPLayout != LayCTeRecepcao && !Recibo.isEmpty() ? Recibo : Lote;
     }
 
 private:
     bool ehCTeOS() const;
-    // The CT-e OS answer: one protocol; the document becomes cteOSProc.
+    // The synchronous answer: one protocol; the document becomes cteProc or
+    // cteOSProc.
     bool tratarRespostaSincrona();
 };
 
@@ -297,8 +303,8 @@ public:
     bool Inutiliza(const QString& cnpj, const QString& justificativa, int ano, int modelo, int serie, int inicial,
                    int final);
 
-    // Sends the lot and, when a receipt came back, queries it; raises the
-    // service's Msg when one of them fails.
+    // Sends the lot (in layout 4.00 the single CT-e) and, when a receipt came
+    // back, queries it; raises the service's Msg when one of them fails.
     bool Envia(const QString& lote);
     // Sends the single CT-e OS; raises the service's Msg when not authorised.
     bool EnviaOS(const QString& lote);

@@ -1,7 +1,8 @@
 #include "eventocte.h"
 
 #include "chave.h"
-#include "geradorxml.h"
+#include "eventodfe.h"
+#include "geradorevento.h"
 
 using namespace GeradorXml;
 
@@ -83,28 +84,24 @@ void GeracaoEvento::Gerar()
     inf.Id = EventoCTe::MontarId(inf.tpEvento, chave, inf.nSeqEvento, CTeConversao::VersaoDoDouble(e.Versao));
     orgao = inf.cOrgao != 0 ? inf.cOrgao : chave.left(2).toInt();
 
+    const CabecalhoEvento cabecalho{.raiz = L("eventoCTe"),
+                                    .ns = kNamespaceCTe,
+                                    .versao = Versao(),
+                                    .id = inf.Id,
+                                    .cOrgao = orgao,
+                                    .tpAmb = inf.tpAmb,
+                                    .autor = inf.CNPJ,
+                                    .tagChave = L("chCTe"),
+                                    .descricaoChave = "Chave de acesso do CT-e",
+                                    .alertaChave = QStringLiteral("Chave de CT-e inválida"),
+                                    .chave = inf.chCTe,
+                                    .dhEvento = DataHora(inf.dhEvento),
+                                    .tpEvento = EnumParaStr(inf.tpEvento),
+                                    .nSeqEvento = inf.nSeqEvento};
     g.Declaracao();
-    g.Abre(L("eventoCTe"), Gerador::Atributo(L("xmlns"), kNamespaceCTe) + Gerador::Atributo(L("versao"), Versao()));
-    g.Abre(L("infEvento"), Gerador::Atributo(L("Id"), inf.Id));
-    if (inf.Id.size() < 54)
-        g.Alerta("#EP01", L("Id"), "Identificador do evento", QStringLiteral("ID de Evento inválido"));
-    g.Int("#EP02", L("cOrgao"), 1, 2, Obr, orgao, "Código do órgão de recepção do evento");
-    g.Cod("#EP03", L("tpAmb"), EnumParaStr(inf.tpAmb), "Tipo do ambiente");
-    // The issuer's CNPJ is positions 7-20 of the key.
-    const QString autor = SoDigitos(inf.CNPJ).isEmpty() ? chave.mid(6, 14) : inf.CNPJ;
-    EscreverCNPJCPF(g, "#EP04", autor, Obr);
-    if (!ChaveAcesso::Valida(chave))
-        g.Alerta("#EP05", L("chCTe"), "Chave de acesso do CT-e", QStringLiteral("Chave de CT-e inválida"));
-    g.Num("#EP05", L("chCTe"), 44, 44, Obr, inf.chCTe, "Chave de acesso do CT-e");
-    g.DataHora("#EP06", L("dhEvento"), Obr, DataHora(inf.dhEvento), "Data e hora do evento");
-    g.Cod("#EP07", L("tpEvento"), EnumParaStr(inf.tpEvento), "Tipo do evento");
-    g.Int("#EP08", L("nSeqEvento"), 1, 2, Obr, inf.nSeqEvento, "Sequencial do evento");
-    g.Abre(L("detEvento"), Gerador::Atributo(L("versaoEvento"), Versao()));
+    AbrirEvento(g, cabecalho);
     GerarDetalhe(inf);
-    g.Fecha(L("detEvento"));
-    g.Fecha(L("infEvento"));
-    EscreverAssinatura(g, item.signature, inf.Id, op.GerarTagAssinatura);
-    g.Fecha(L("eventoCTe"));
+    FecharEvento(g, cabecalho, item.signature, op.GerarTagAssinatura);
 }
 
 void GeracaoEvento::GerarDetalhe(const TInfEvento& inf)
@@ -303,9 +300,7 @@ QString CondicaoDeUso()
 
 QString MontarId(TTipoEvento tipo, const QString& chave, int nSeqEvento, TVersaoCTe versao)
 {
-    const int digitos = versao == ve400 ? 3 : 2;
-    return QStringLiteral("ID") + EnumParaStr(tipo) + SoDigitos(chave)
-           + QString::number(nSeqEvento).rightJustified(digitos, QLatin1Char('0'));
+    return EventoDFe::MontarId(EnumParaStr(tipo), chave, nSeqEvento, versao == ve400 ? 3 : 2);
 }
 
 } // namespace EventoCTe

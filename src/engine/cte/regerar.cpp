@@ -72,23 +72,31 @@ int regeraCTe(const QString& entrada, const QString& saida, QTextStream& erros)
     return regeraCTe(entrada, saida, erros, saidaPadrao);
 }
 
-int executaRegerar(const QStringList& argumentos, QTextStream& saidaPadrao, QTextStream& erros)
+QString lerArgumentosRegerar(const QStringList& argumentos, QString& entrada, QString& saida)
 {
-    QString entrada;
-    QString saida;
     for (qsizetype i = 0; i < argumentos.size(); ++i) {
         const QString& a = argumentos.at(i);
         if (a == QLatin1String("-o")) {
             if (i + 1 >= argumentos.size() || !saida.isEmpty())
-                return usoIncorreto(erros, QStringLiteral("Informe um único arquivo de saída depois de -o."));
+                return QStringLiteral("Informe um único arquivo de saída depois de -o.");
             saida = argumentos.at(++i);
         } else if (a.startsWith(u'-')) {
-            return usoIncorreto(erros, QStringLiteral("Opção desconhecida: %1").arg(a));
+            return QStringLiteral("Opção desconhecida: %1").arg(a);
         } else if (entrada.isEmpty()) {
             entrada = a;
         } else {
-            return usoIncorreto(erros, QStringLiteral("Informe um único arquivo de entrada."));
+            return QStringLiteral("Informe um único arquivo de entrada.");
         }
     }
+    return {};
+}
+
+int executaRegerar(const QStringList& argumentos, QTextStream& saidaPadrao, QTextStream& erros)
+{
+    QString entrada;
+    QString saida;
+    const QString problema = lerArgumentosRegerar(argumentos, entrada, saida);
+    if (!problema.isEmpty())
+        return usoIncorreto(erros, problema);
     return regeraCTe(entrada, saida, erros, saidaPadrao);
 }

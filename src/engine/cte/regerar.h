@@ -14,6 +14,10 @@ int regeraCTe(const QString& entrada, const QString& saida, QTextStream& erros, 
 // Same, writing to the process's standard output when `saida` is empty.
 int regeraCTe(const QString& entrada, const QString& saida, QTextStream& erros);
 
+// Reads "ENTRADA.xml [-o SAIDA.xml]" (the arguments after "regerar"); the
+// usage error, empty when they are right.
+QString lerArgumentosRegerar(const QStringList& argumentos, QString& entrada, QString& saida);
+
 // Parses "ENTRADA.xml [-o SAIDA.xml]" (the arguments after "regerar").
 int executaRegerar(const QStringList& argumentos, QTextStream& saidaPadrao, QTextStream& erros);
 

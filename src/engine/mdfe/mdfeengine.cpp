@@ -1,5 +1,6 @@
 #include "mdfeengine.h"
 
+#include "mdfeenvevento.h"
 #include "mdfewebservices.h"
 
 #include "func.h"
@@ -16,6 +17,7 @@ TMDFeEngine::TMDFeEngine(QObject* parent)
 {
     Inicializar();
     m_manifestos = std::make_unique<TManifestos>(*this);
+    m_eventoMDFe = std::make_unique<TEventoMDFe>();
     m_webServices = std::make_unique<TMDFeWebServices>(*this);
 }
 
@@ -89,6 +91,59 @@ bool TMDFeEngine::Cancelamento(const QString& justificativa, int lote)
     }
     OperacaoNaoDisponivel(QStringLiteral("Cancelamento"));
     return false;
+}
+
+bool TMDFeEngine::EnviarEvento(int idLote)
+{
+    auto& eventos = m_eventoMDFe->Evento;
+    if (eventos.isEmpty()) {
+        GerarException(QStringLiteral("ERRO: Nenhum Evento adicionado ao Lote"));
+        return false;
+    }
+    if (eventos.Count() > 1) {
+        GerarException(QStringLiteral("ERRO: Conjunto de Eventos transmitidos (máximo de 1) excedido. "
+                                      "Quantidade atual: %1")
+                           .arg(eventos.Count()));
+        return false;
+    }
+    TInfEventoMDFe& evento = eventos.Items(0).InfEvento;
+    if (evento.nSeqEvento == 0)
+        evento.nSeqEvento = 1;
+    evento.tpAmb = Configuracoes().WebServices().Ambiente();
+    if (!m_manifestos->isEmpty()) {
+        if (evento.chMDFe.trimmed().isEmpty())
+            evento.chMDFe = m_manifestos->Items(0).NumID();
+        const QString chave = Func::SomenteDigitos(evento.chMDFe);
+        Manifesto* manifesto = nullptr;
+        for (int i = 0; i < m_manifestos->Count() && !manifesto; ++i)
+            if (m_manifestos->Items(i).NumID() == chave)
+                manifesto = &m_manifestos->Items(i);
+        if (!manifesto) {
+            GerarException(QStringLiteral("Não existe MDFe com a chave [%1] carregado").arg(evento.chMDFe));
+            return false;
+        }
+        if (evento.CNPJ.trimmed().isEmpty())
+            evento.CNPJ = manifesto->MDFe().emit_.CNPJCPF;
+        // Closing names the authorisation protocol as cancelling does.
+        const bool pedeProtocolo = evento.tpEvento == TTipoEventoMDFe::teCancelamento
+            || evento.tpEvento == TTipoEventoMDFe::teEncerramento;
+        if (pedeProtocolo && evento.detEvento.nProt.trimmed().isEmpty()) {
+            evento.detEvento.nProt = manifesto->MDFe().procMDFe.nProt;
+            if (evento.detEvento.nProt.isEmpty()) {
+                TMDFeConsulta& consulta = m_webServices->Consulta();
+                consulta.setMDFeChave(chave);
+                consulta.Executar();
+                evento.detEvento.nProt = consulta.Retorno.protMDFe.nProt;
+            }
+        }
+    }
+    TMDFeEnvEvento& servico = m_webServices->EnvEvento();
+    servico.idLote = idLote;
+    if (!servico.Executar()) {
+        GerarException(servico.Msg);
+        return false;
+    }
+    return true;
 }
 
 bool TMDFeEngine::ConsultarMDFeNaoEnc(const QString& cnpj)

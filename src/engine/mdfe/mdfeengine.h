@@ -9,6 +9,7 @@
 #include <memory>
 
 class TMDFeWebServices;
+class TEventoMDFe;
 struct TMDFe;
 
 // Failure raised by the MDF-e engine.
@@ -92,6 +93,8 @@ public:
     }
     TMDFeWebServices& WebServices() { return *m_webServices; }
     TManifestos& Manifestos() { return *m_manifestos; }
+    // The event to send (filled by the program, completed by EnviarEvento).
+    TEventoMDFe& EventoMDFe() { return *m_eventoMDFe; }
     const TManifestos& Manifestos() const { return *m_manifestos; }
 
     TStatusMDFe Status() const { return m_status; }
@@ -119,6 +122,12 @@ public:
     bool Consultar(const QString& chave = {});
     // "ERRO: Nenhum MDF-e Informado!" without a manifest.
     bool Cancelamento(const QString& justificativa, int lote = 0);
+    // Completes and sends the single event of the list: sequence 0 becomes
+    // 1, environment from the settings; with manifests loaded the key must be
+    // one of theirs and key, CNPJ and the protocol of a cancellation or
+    // closing are taken from it (the protocol from a situation query when
+    // the manifest has none). An unsuccessful send raises its message.
+    bool EnviarEvento(int idLote);
     // The open manifests of a CNPJ.
     bool ConsultarMDFeNaoEnc(const QString& cnpj);
 
@@ -136,6 +145,7 @@ protected:
 
 private:
     std::unique_ptr<TManifestos> m_manifestos;
+    std::unique_ptr<TEventoMDFe> m_eventoMDFe;
     std::unique_ptr<TMDFeWebServices> m_webServices;
     TStatusMDFe m_status = stMDFeIdle;
 };

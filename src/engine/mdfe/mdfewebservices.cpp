@@ -3,8 +3,10 @@
 #include "chavedfe.h"
 #include "compactacao.h"
 #include "engineerror.h"
+#include "eventodfe.h"
 #include "func.h"
 #include "leitorxml.h"
+#include "mdfeenvevento.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +25,12 @@ TMDFeWebService::TMDFeWebService(TMDFeEngine& engine, const QString& nomeClasse,
 {
     FPHeaderElement = QStringLiteral("mdfeCabecMsg");
     FPBodyElement = QStringLiteral("mdfeDadosMsg");
+}
+
+void TMDFeWebService::Clear()
+{
+    TDFeWebService::Clear();
+    m_mdfe.SSL().setUseCertificateHTTP(true);
 }
 
 void TMDFeWebService::InicializarServico()
@@ -97,6 +105,7 @@ TMDFeWebServices::TMDFeWebServices(TMDFeEngine& engine)
     , m_enviar(std::make_unique<TMDFeRecepcao>(engine))
     , m_consulta(std::make_unique<TMDFeConsulta>(engine))
     , m_consNaoEnc(std::make_unique<TMDFeConsNaoEnc>(engine))
+    , m_envEvento(std::make_unique<TMDFeEnvEvento>(engine, engine.EventoMDFe()))
 {
 }
 
@@ -116,17 +125,6 @@ namespace {
 
 const QString NamespaceMDFe = QStringLiteral("http://www.portalfiscal.inf.br/mdfe");
 constexpr int EncerramentoHomologado = 132;
-const QString TipoEncerramento = QStringLiteral("110112");
-const QString TipoCancelamento = QStringLiteral("110111");
-
-// The first `<nome` ... `</nome>` of `xml`.
-QString recortar(const QString& xml, const QString& nome)
-{
-    const qsizetype inicio = xml.indexOf(u'<' + nome);
-    const QString fecho = QStringLiteral("</") + nome + u'>';
-    const qsizetype fim = xml.indexOf(fecho, inicio);
-    return (inicio < 0 || fim < 0) ? QString() : xml.mid(inicio, fim + fecho.size() - inicio);
-}
 
 TTipoAmbiente ambienteDoCodigo(int codigo)
 {
@@ -178,7 +176,7 @@ QString processado(const QString& xmlAssinado, const QString& protocoloXml, cons
 {
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><mdfeProc versao=\"%1\" xmlns=\"%2\">%3%4"
                           "</mdfeProc>")
-        .arg(versao, NamespaceMDFe, recortar(TDFeEngine::SemDeclaracao(xmlAssinado), QStringLiteral("MDFe")),
+        .arg(versao, NamespaceMDFe, EventoDFe::Recortar(TDFeEngine::SemDeclaracao(xmlAssinado), QStringLiteral("MDFe")),
              protocoloXml);
 }
 
@@ -233,20 +231,9 @@ bool TRetConsSitMDFe::LerXml(const QString& xml, QString& erro)
             protMDFe.digVal = leitor.Texto(QStringLiteral("digVal"), inf);
             protMDFe.cStat = leitor.Inteiro(QStringLiteral("cStat"), inf);
             protMDFe.xMotivo = leitor.Texto(QStringLiteral("xMotivo"), inf);
-        } else if (nome == u"procEventoMDFe") {
-            _xmlNode* pedido = leitor.Elemento(QStringLiteral("eventoMDFe"), no);
-            _xmlNode* resposta = leitor.Elemento(QStringLiteral("retEventoMDFe"), no);
-            TEventoSituacaoMDFe e;
-            e.tpEvento = leitor.Texto(QStringLiteral("tpEvento"), pedido);
-            e.nSeqEvento = leitor.Inteiro(QStringLiteral("nSeqEvento"), pedido);
-            e.cStat = leitor.Inteiro(QStringLiteral("cStat"), resposta);
-            e.xMotivo = leitor.Texto(QStringLiteral("xMotivo"), resposta);
-            e.nProt = leitor.Texto(QStringLiteral("nProt"), resposta);
-            e.dhRegEvento = dataHora(leitor.Texto(QStringLiteral("dhRegEvento"), resposta));
-            procEventoMDFe.append(e);
         }
     }
-    return true;
+    return TProcEventoMDFe::LerTodos(xml, procEventoMDFe, erro);
 }
 
 // ---------------------------------------------------------------- reception
@@ -297,7 +284,7 @@ void TMDFeRecepcao::DefinirServicoEAction()
 void TMDFeRecepcao::DefinirDadosMsg()
 {
     auto& lista = MDFe().Manifestos();
-    MsgUnZip = lista.isEmpty() ? QString() : recortar(lista.Items(0).XMLAssinado(), QStringLiteral("MDFe"));
+    MsgUnZip = lista.isEmpty() ? QString() : EventoDFe::Recortar(lista.Items(0).XMLAssinado(), QStringLiteral("MDFe"));
     DadosMsg = Compactacao::GzipBase64(MsgUnZip);
     if (DadosMsg.size() > 2097152)
         MDFe().GerarException(QStringLiteral("Tamanho do XML de Dados superior a 2048 Kbytes. Tamanho atual: %1 Kbytes")
@@ -328,7 +315,7 @@ bool TMDFeRecepcao::TratarResposta()
     if (resposta.cStat != 100 || !TMDFeEngine::cStatProcessado(prot.cStat))
         return false;
     if (Manifesto* item = porChave(MDFe().Manifestos(), prot.chMDFe))
-        aplicarProtocolo(MDFe(), *item, prot, recortar(RetWS, QStringLiteral("protMDFe")), VersaoServico,
+        aplicarProtocolo(MDFe(), *item, prot, EventoDFe::Recortar(RetWS, QStringLiteral("protMDFe")), VersaoServico,
                          Qt::CaseSensitive);
     return true;
 }
@@ -411,14 +398,16 @@ bool TMDFeConsulta::TratarResposta()
     DhRecbto = Retorno.protMDFe.dhRecbto;
     Cancelado = TMDFeEngine::cStatCancelado(cStat);
     Encerrado = cStat == EncerramentoHomologado;
-    for (const TEventoSituacaoMDFe& e : Retorno.procEventoMDFe) {
-        if (e.tpEvento == TipoEncerramento)
+    for (const TProcEventoMDFe& e : Retorno.procEventoMDFe) {
+        const TTipoEventoMDFe tipo = e.evento.InfEvento.tpEvento;
+        if (tipo == TTipoEventoMDFe::teEncerramento)
             Encerrado = true;
-        if (e.tpEvento == TipoCancelamento) {
+        if (tipo == TTipoEventoMDFe::teCancelamento && !e.retEventoMDFe.retEvento.isEmpty()) {
+            const TRetInfEventoMDFe& resposta = e.retEventoMDFe.retEvento.Items(0);
             Cancelado = true;
-            Protocolo = e.nProt;
-            DhRecbto = e.dhRegEvento;
-            Msg = e.xMotivo;
+            Protocolo = resposta.nProt;
+            DhRecbto = resposta.dhRegEvento;
+            Msg = resposta.xMotivo;
         }
     }
     const bool sucesso = TMDFeEngine::cStatProcessado(cStat) || TMDFeEngine::cStatCancelado(cStat)
@@ -428,7 +417,7 @@ bool TMDFeConsulta::TratarResposta()
     Manifesto* item = porChave(MDFe().Manifestos(), m_chave);
     if (!item)
         return true;
-    const QString protocoloXml = recortar(RetWS, QStringLiteral("protMDFe"));
+    const QString protocoloXml = EventoDFe::Recortar(RetWS, QStringLiteral("protMDFe"));
     aplicarProtocolo(MDFe(), *item, Retorno.protMDFe, protocoloXml, versao.isEmpty() ? VersaoServico : versao,
                      Qt::CaseInsensitive);
     if (!Retorno.procEventoMDFe.isEmpty() && deveArquivar(MDFe(), *item)) {

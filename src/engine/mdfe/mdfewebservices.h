@@ -5,17 +5,23 @@
 #include "dadosstatusservico.h"
 #include "dfewebservice.h"
 #include "mdfeengine.h"
+#include "retornoeventomdfe.h"
 
 #include <QDateTime>
 #include <QList>
 
 #include <memory>
 
+class TMDFeEnvEvento;
+
 class TMDFeWebService : public TDFeWebService
 {
 public:
     TMDFeWebService(TMDFeEngine& engine, const QString& nomeClasse, const QString& nomeServico,
                     const QString& nomeSchema, TStatusMDFe status);
+
+    // Every MDF-e service presents the certificate on the connection.
+    void Clear() override;
 
 protected:
     TMDFeEngine& MDFe() const { return m_mdfe; }
@@ -48,16 +54,6 @@ protected:
     QString GerarMsgErro(const std::exception&) const override;
 };
 
-// An event of a manifest as the situation answer lists it.
-struct TEventoSituacaoMDFe {
-    QString tpEvento;
-    int nSeqEvento = 0;
-    int cStat = 0;
-    QString xMotivo;
-    QString nProt;
-    QDateTime dhRegEvento;
-};
-
 // The situation answer (also the synchronous reception's, renamed).
 struct TRetConsSitMDFe {
     QString versao;
@@ -67,7 +63,7 @@ struct TRetConsSitMDFe {
     QString xMotivo;
     int cUF = 0;
     TProcMDFe protMDFe;
-    QList<TEventoSituacaoMDFe> procEventoMDFe;
+    TColecao<TProcEventoMDFe> procEventoMDFe;
 
     // False with `erro` when the text is not XML.
     bool LerXml(const QString& xml, QString& erro);
@@ -182,6 +178,7 @@ public:
     TMDFeRecepcao& Enviar() { return *m_enviar; }
     TMDFeConsulta& Consulta() { return *m_consulta; }
     TMDFeConsNaoEnc& ConsMDFeNaoEnc() { return *m_consNaoEnc; }
+    TMDFeEnvEvento& EnvEvento() { return *m_envEvento; }
 
     // Sends the single manifest; raises the service's Msg when not authorised.
     bool Envia(const QString& lote);
@@ -191,4 +188,5 @@ private:
     std::unique_ptr<TMDFeRecepcao> m_enviar;
     std::unique_ptr<TMDFeConsulta> m_consulta;
     std::unique_ptr<TMDFeConsNaoEnc> m_consNaoEnc;
+    std::unique_ptr<TMDFeEnvEvento> m_envEvento;
 };

@@ -1,6 +1,6 @@
 #include "mdfexmlwriter.h"
 
-#include "geradorxml.h"
+#include "geradorpagamento.h"
 
 namespace {
 
@@ -38,7 +38,6 @@ private:
     void GerarEmit();
     void GerarRodo();
     void GerarInfANTT();
-    void GerarInfPag(const TInfPag& p);
     void GerarVeicTracao();
     void GerarVeicReboque(const TVeicReboque& v);
     void GerarInfDoc();
@@ -267,52 +266,8 @@ void GeracaoMDFe::GerarInfANTT()
         g.Fecha(L("infContratante"));
     }
     for (const TInfPag& p : a.infPag)
-        GerarInfPag(p);
+        EscreverInfPag(g, p);
     g.Fecha(L("infANTT"));
-}
-
-void GeracaoMDFe::GerarInfPag(const TInfPag& p)
-{
-    g.Abre(L("infPag"));
-    g.Str("#M070", L("xNome"), 2, 60, Opc, p.xNome, "Nome do responsável pelo pagamento", true);
-    if (p.CNPJCPF.trimmed().isEmpty() && !p.idEstrangeiro.trimmed().isEmpty())
-        g.Str("#M071", L("idEstrangeiro"), 5, 20, Obr, p.idEstrangeiro, "Identificador do responsável estrangeiro");
-    else
-        EscreverCNPJCPF(g, "#M071", p.CNPJCPF, Obr);
-    if (p.Comp.isEmpty())
-        g.Alerta("#M072", L("Comp"), "Componentes do pagamento do frete", QStringLiteral("Nenhum valor informado"));
-    for (const TCompPag& cp : p.Comp) {
-        g.Abre(L("Comp"));
-        g.Cod("#M073", L("tpComp"), EnumParaStr(cp.tpComp), "Tipo do componente");
-        g.Dec("#M074", L("vComp"), 16, 2, Obr, cp.vComp, "Valor do componente");
-        g.Str("#M075", L("xComp"), 2, 60, Opc, cp.xComp, "Descrição do componente", true);
-        g.Fecha(L("Comp"));
-    }
-    g.Dec("#M076", L("vContrato"), 16, 2, Obr, p.vContrato, "Valor total do contrato");
-    g.Cod("#M077", L("indPag"), EnumParaStr(p.indPag), "Indicador da forma de pagamento");
-    if (p.indAntecipaAdiant == tiSim)
-        g.Elemento(L("indAntecipaAdiant"), QStringLiteral("1"));
-    if (p.indPag == ipPrazo) {
-        for (const TInfPrazo& pr : p.infPrazo) {
-            g.Abre(L("infPrazo"));
-            g.Int("#M078", L("nParcela"), 3, 3, Obr, pr.nParcela, "Número da parcela");
-            g.Data("#M079", L("dVenc"), Obr, pr.dVenc, "Data de vencimento da parcela");
-            g.Dec("#M080", L("vParcela"), 16, 2, Obr, pr.vParcela, "Valor da parcela");
-            g.Fecha(L("infPrazo"));
-        }
-    }
-    const TInfBanc& b = p.infBanc;
-    g.Abre(L("infBanc"));
-    if (!b.CNPJIPEF.trimmed().isEmpty()) {
-        EscreverCNPJ(g, "#M081", L("CNPJIPEF"), b.CNPJIPEF, Obr, "CNPJ da instituição de pagamento eletrônico do frete");
-    } else if (!b.codBanco.trimmed().isEmpty()) {
-        g.Str("#M082", L("codBanco"), 3, 5, Obr, b.codBanco, "Número do banco");
-        g.Str("#M083", L("codAgencia"), 1, 10, Obr, b.codAgencia, "Número da agência bancária");
-    } else {
-        g.Str("#M084", L("PIX"), 2, 60, Obr, b.PIX, "Chave PIX");
-    }
-    g.Fecha(L("infBanc"));
-    g.Fecha(L("infPag"));
 }
 
 void GeracaoMDFe::Proprietario(const TPropVeiculo& p)

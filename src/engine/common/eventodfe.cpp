@@ -1,0 +1,33 @@
+#include "eventodfe.h"
+
+#include "dfeengine.h"
+#include "dfewebservice.h"
+#include "engineerror.h"
+#include "validacaoschema.h"
+
+QString EventoDFe::AssinarEValidar(TDFeEngine& motor, const QString& xml, const QString& raiz)
+{
+    QString assinado;
+    try {
+        assinado = motor.SSL().Assinar(TDFeEngine::ComDeclaracaoUtf8(xml), raiz, QStringLiteral("infEvento"));
+    } catch (const EngineError& e) {
+        throw EngineError(QStringLiteral("Falha ao assinar o Envio de Evento ") + e.mensagem());
+    }
+    QString erro;
+    if (!ValidacaoSchema::ValidarPorRaiz(assinado, motor.Configuracoes().Arquivos().PathSchemas(), erro))
+        throw EngineError(QStringLiteral("Falha na validação dos dados do Evento: ") + erro);
+    return assinado;
+}
+
+QString EventoDFe::Resumo(const QString& versao, int tpAmb, const QString& verAplic, int cStat, const QString& xMotivo,
+                          bool temItem, const QDateTime& recebimento)
+{
+    QString texto = TDFeWebService::FormatarResumo(
+        QStringLiteral("Versão Layout: %s \r\nAmbiente: %s \r\nVersão Aplicativo: %s \r\n"
+                       "Status Código: %s \r\nStatus Descrição: %s \r\n"),
+        {versao, tpAmb ? QString::number(tpAmb) : QString(), verAplic, QString::number(cStat), xMotivo});
+    if (temItem)
+        texto += TDFeWebService::FormatarResumo(QStringLiteral("Recebimento: %s \r\n"),
+                                                {TDFeWebService::DataHoraResumo(recebimento)});
+    return texto;
+}
