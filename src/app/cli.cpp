@@ -44,11 +44,16 @@ const char* const Uso =
     "  consultar CHAVE                consulta a situação do CT-e, CT-e OS ou MDF-e na SEFAZ;\n"
     "                                 o arquivo da chave na pasta, se houver, é atualizado\n"
     "  cancelar CHAVE --protocolo N --justificativa TEXTO\n"
-    "                                 cancela o CT-e por evento\n"
+    "                                 cancela o CT-e, CT-e OS ou MDF-e por evento\n"
     "  carta-correcao CHAVE --grupo G --campo C --valor V [--item N] [--sequencia N]\n"
     "                                 envia uma carta de correção do CT-e\n"
     "  inutilizar --modelo 57|67 --serie S --inicio N --fim N --ano AA --justificativa TEXTO [--cnpj CNPJ]\n"
     "                                 inutiliza uma faixa de números (sem --cnpj, o do certificado)\n"
+    "  encerrar CHAVE --protocolo N --uf UF --municipio IBGE [--data AAAA-MM-DD] [--terceiro sim|nao]\n"
+    "                                 encerra o MDF-e na UF e município de encerramento (--uf)\n"
+    "  incluir-condutor CHAVE --nome NOME --cpf CPF [--sequencia N]\n"
+    "                                 inclui um condutor no MDF-e\n"
+    "  nao-encerrados --cnpj CNPJ     lista os MDF-e autorizados e ainda não encerrados do CNPJ\n"
     "Saída: cStat, xMotivo, Protocolo e Arquivo; estado 0 só quando a SEFAZ aceitou,\n"
     "1 quando recusou ou falhou (motivo na saída de erros), 2 para uso incorreto.\n"
     "A senha do SYSDBA vem da variável de ambiente OBRANTEL_SYSDBA_PASSWORD.\n"
@@ -458,5 +463,11 @@ int executaCli(const QStringList& argumentos, QTextStream& saida, QTextStream& e
         return executaCartaCorrecao(resto, saida, erros);
     if (comando == QLatin1String("inutilizar"))
         return executaInutilizar(resto, saida, erros);
+    if (comando == QLatin1String("encerrar"))
+        return executaEncerrar(resto, saida, erros);
+    if (comando == QLatin1String("incluir-condutor"))
+        return executaIncluirCondutor(resto, saida, erros);
+    if (comando == QLatin1String("nao-encerrados"))
+        return executaNaoEncerrados(resto, saida, erros);
     return usoIncorreto(erros, QStringLiteral("Comando desconhecido: %1").arg(comando));
 }

@@ -25,3 +25,6 @@ int executaConsultar(const QStringList& argumentos, QTextStream& saida, QTextStr
 int executaCancelar(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
 int executaCartaCorrecao(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
 int executaInutilizar(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
+int executaEncerrar(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
+int executaIncluirCondutor(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
+int executaNaoEncerrados(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);

@@ -8,9 +8,11 @@
 #include "dfetipos.h"
 #include "engineerror.h"
 #include "eventocte.h"
+#include "eventodfe.h"
 #include "func.h"
 #include "manifestos.h"
 #include "mdfeengine.h"
+#include "mdfeenvevento.h"
 #include "mdfewebservices.h"
 
 #include <QDir>
@@ -27,8 +29,6 @@ const QStringList OpcoesComuns = {QStringLiteral("--uf"),       QStringLiteral("
                                   QStringLiteral("--pfx"),      QStringLiteral("--senha-arquivo"),
                                   QStringLiteral("--servicos"), QStringLiteral("--ca"),
                                   QStringLiteral("--schemas")};
-
-const QString EventoMDFeIndisponivel = QStringLiteral("MDF-e: eventos ainda não disponíveis nesta versão");
 
 struct Argumentos {
     QHash<QString, QString> opcoes;
@@ -191,7 +191,7 @@ int prepararEvento(const QStringList& args, const QStringList& proprias, const Q
     if (const int codigo = lerChave(args, proprias, obrigatorias, a, modelo, erros); codigo >= 0)
         return codigo;
     if (modelo == 58)
-        return recusado(erros, EventoMDFeIndisponivel);
+        return usoIncorreto(erros, QStringLiteral("Este evento não existe para MDF-e."));
     const QString problema = configurarCTe(motor, a, modelo == 67 ? moCTeOS : moCTe, erros);
     return problema.isEmpty() ? -1 : usoIncorreto(erros, problema);
 }
@@ -241,6 +241,17 @@ int enviarDocumento(Motor& motor, Lista& lista, const QString& arquivo, QTextStr
     }
 }
 
+// Authorised or cancelled; a manifest may also be closed.
+bool situacaoConhecida(const TCTeConsulta& c)
+{
+    return TCTeEngine::cStatConfirmado(c.cStat) || TCTeEngine::cStatCancelado(c.cStat);
+}
+
+bool situacaoConhecida(const TMDFeConsulta& c)
+{
+    return TMDFeEngine::cStatProcessado(c.cStat) || TMDFeEngine::cStatCancelado(c.cStat) || c.Encerrado;
+}
+
 // Situation of `chave`. A document filed under --pasta as `chave` + `sufixo`
 // is queried as a document: the answer updates its file.
 template <class Motor, class Lista>
@@ -261,7 +272,7 @@ int consultarDocumento(Motor& motor, Lista& lista, const QString& chave, const Q
         return recusado(erros, e.mensagem());
     }
     imprimirResultado(saida, consulta.cStat, consulta.XMotivo, consulta.Protocolo, arquivado ? arquivo : QString());
-    if (!Motor::cStatConfirmado(consulta.cStat) && !Motor::cStatCancelado(consulta.cStat))
+    if (!situacaoConhecida(consulta))
         return recusado(erros, consulta.XMotivo);
     return SaidaOk;
 }
@@ -291,6 +302,59 @@ TInfEvento& novoEvento(TCTeEngine& motor, const QString& chave, TTipoEvento tipo
     evento.tpEvento = tipo;
     evento.dhEvento = QDateTime::currentDateTime();
     return evento;
+}
+
+// Sends the one event of the MDF-e engine's list and reports its result.
+int enviarEvento(TMDFeEngine& motor, QTextStream& saida, QTextStream& erros)
+{
+    try {
+        motor.EnviarEvento(1);
+    } catch (const EngineError& e) {
+        const auto& servico = motor.WebServices().EnvEvento();
+        if (servico.cStat != 0)
+            imprimirResultado(saida, servico.cStat, servico.xMotivo);
+        return recusado(erros, e.mensagem());
+    }
+    const TRetInfEventoMDFe& r = motor.EventoMDFe().Evento.Items(0).RetInfEvento;
+    imprimirResultado(saida, r.cStat, r.xMotivo, r.nProt, r.NomeArquivo);
+    return EventoDFe::Registrado(r.cStat) ? SaidaOk : recusado(erros, r.xMotivo);
+}
+
+TInfEventoMDFe& novoEvento(TMDFeEngine& motor, const QString& chave, TTipoEventoMDFe tipo)
+{
+    TInfEventoMDFe& evento = motor.EventoMDFe().Evento.New().InfEvento;
+    evento.chMDFe = chave;
+    evento.tpEvento = tipo;
+    evento.dhEvento = QDateTime::currentDateTime();
+    return evento;
+}
+
+// An event command on an MDF-e key: parsed and its engine set up.
+int prepararEventoMDFe(const QStringList& args, const QStringList& proprias, const QStringList& obrigatorias,
+                       TMDFeEngine& motor, Argumentos& a, QTextStream& erros)
+{
+    int modelo = 0;
+    if (const int codigo = lerChave(args, proprias, obrigatorias, a, modelo, erros); codigo >= 0)
+        return codigo;
+    if (modelo != 58)
+        return usoIncorreto(erros, QStringLiteral("A chave %1 não é de MDF-e.").arg(a.posicionais.first()));
+    const QString problema = configurar(motor, a, true, erros);
+    return problema.isEmpty() ? -1 : usoIncorreto(erros, problema);
+}
+
+// Cancels the MDF-e of the key (the arguments were read by the CT-e command).
+int cancelarMDFe(const QStringList& args, QTextStream& saida, QTextStream& erros)
+{
+    TMDFeEngine motor;
+    Argumentos a;
+    const QStringList proprias = {QStringLiteral("--protocolo"), QStringLiteral("--justificativa"),
+                                  QStringLiteral("--pasta")};
+    if (const int codigo = prepararEventoMDFe(args, proprias, proprias.mid(0, 2), motor, a, erros); codigo >= 0)
+        return codigo;
+    TInfEventoMDFe& evento = novoEvento(motor, a.posicionais.first(), TTipoEventoMDFe::teCancelamento);
+    evento.detEvento.nProt = a.valor("--protocolo").trimmed();
+    evento.detEvento.xJust = a.valor("--justificativa").trimmed();
+    return enviarEvento(motor, saida, erros);
 }
 
 } // namespace
@@ -396,6 +460,12 @@ int executaConsultar(const QStringList& args, QTextStream& saida, QTextStream& e
 
 int executaCancelar(const QStringList& args, QTextStream& saida, QTextStream& erros)
 {
+    Argumentos previa;
+    if (lerOpcoes(args, {QStringLiteral("--protocolo"), QStringLiteral("--justificativa"), QStringLiteral("--pasta")},
+                  1, previa)
+            .isEmpty()
+        && previa.posicionais.size() == 1 && previa.posicionais.first().mid(20, 2) == QLatin1String("58"))
+        return cancelarMDFe(args, saida, erros);
     TCTeEngine motor;
     Argumentos a;
     const QStringList proprias = {QStringLiteral("--protocolo"), QStringLiteral("--justificativa"),
@@ -493,4 +563,92 @@ int executaInutilizar(const QStringList& args, QTextStream& saida, QTextStream& 
     imprimirResultado(saida, servico.cStat, servico.xMotivo, servico.Protocolo,
                       QFile::exists(servico.NomeArquivo) ? servico.NomeArquivo : QString());
     return servico.cStat == 102 ? SaidaOk : recusado(erros, servico.xMotivo);
+}
+
+int executaEncerrar(const QStringList& args, QTextStream& saida, QTextStream& erros)
+{
+    TMDFeEngine motor;
+    Argumentos a;
+    const QStringList proprias = {QStringLiteral("--protocolo"), QStringLiteral("--municipio"),
+                                  QStringLiteral("--data"), QStringLiteral("--terceiro"), QStringLiteral("--pasta")};
+    // --uf is both the closing state and the state of the web service: every
+    // state is served by the same authorizer for MDF-e.
+    if (const int codigo =
+            prepararEventoMDFe(args, proprias, {QStringLiteral("--protocolo"), QStringLiteral("--uf"),
+                                                QStringLiteral("--municipio")},
+                               motor, a, erros);
+        codigo >= 0)
+        return codigo;
+    int municipio = 0;
+    QString problema = inteiro(a, QStringLiteral("--municipio"), 1000000, 9999999, municipio);
+    QDate data = QDate::currentDate();
+    if (problema.isEmpty() && a.opcoes.contains(QStringLiteral("--data"))) {
+        data = QDate::fromString(a.valor("--data").trimmed(), Qt::ISODate);
+        if (!data.isValid())
+            problema = QStringLiteral("Informe --data no formato AAAA-MM-DD.");
+    }
+    const QString terceiro = a.valor("--terceiro");
+    if (problema.isEmpty() && !terceiro.isEmpty() && terceiro != QLatin1String("sim") && terceiro != QLatin1String("nao"))
+        problema = QStringLiteral("Informe --terceiro sim ou nao.");
+    if (!problema.isEmpty())
+        return usoIncorreto(erros, problema);
+    TInfEventoMDFe& evento = novoEvento(motor, a.posicionais.first(), TTipoEventoMDFe::teEncerramento);
+    evento.detEvento.nProt = a.valor("--protocolo").trimmed();
+    evento.detEvento.dtEnc = data;
+    evento.detEvento.cUF = DFe::UFParaCodigo(a.valor("--uf").toUpper());
+    evento.detEvento.cMun = municipio;
+    evento.detEvento.indEncPorTerceiro = terceiro == QLatin1String("sim");
+    return enviarEvento(motor, saida, erros);
+}
+
+int executaIncluirCondutor(const QStringList& args, QTextStream& saida, QTextStream& erros)
+{
+    TMDFeEngine motor;
+    Argumentos a;
+    const QStringList proprias = {QStringLiteral("--nome"), QStringLiteral("--cpf"), QStringLiteral("--sequencia"),
+                                  QStringLiteral("--pasta")};
+    if (const int codigo = prepararEventoMDFe(args, proprias, proprias.mid(0, 2), motor, a, erros); codigo >= 0)
+        return codigo;
+    const QString cpf = Func::SomenteDigitos(a.valor("--cpf"));
+    QString problema;
+    if (cpf.size() != 11 || !Func::ValidaCPFCNPJ(cpf))
+        problema = QStringLiteral("CPF inválido: %1").arg(a.valor("--cpf"));
+    // Each further driver on the same manifest takes the next sequence.
+    int sequencia = 1;
+    if (problema.isEmpty() && a.opcoes.contains(QStringLiteral("--sequencia")))
+        problema = inteiro(a, QStringLiteral("--sequencia"), 1, 99, sequencia);
+    if (!problema.isEmpty())
+        return usoIncorreto(erros, problema);
+    TInfEventoMDFe& evento = novoEvento(motor, a.posicionais.first(), TTipoEventoMDFe::teInclusaoCondutor);
+    evento.nSeqEvento = sequencia;
+    evento.detEvento.condutor.xNome = a.valor("--nome").trimmed();
+    evento.detEvento.condutor.CPF = cpf;
+    return enviarEvento(motor, saida, erros);
+}
+
+int executaNaoEncerrados(const QStringList& args, QTextStream& saida, QTextStream& erros)
+{
+    Argumentos a;
+    QString problema = lerOpcoes(args, {QStringLiteral("--cnpj"), QStringLiteral("--pasta")}, 0, a);
+    if (problema.isEmpty())
+        problema = faltando(a, {QStringLiteral("--cnpj")});
+    const QString cnpj = Func::SomenteDigitos(a.valor("--cnpj"));
+    if (problema.isEmpty() && (cnpj.size() != 14 || !Func::ValidaCPFCNPJ(cnpj)))
+        problema = QStringLiteral("CNPJ inválido: %1").arg(a.valor("--cnpj"));
+    TMDFeEngine motor;
+    if (problema.isEmpty())
+        problema = configurar(motor, a, true, erros);
+    if (!problema.isEmpty())
+        return usoIncorreto(erros, problema);
+    const TMDFeConsNaoEnc& servico = motor.WebServices().ConsMDFeNaoEnc();
+    try {
+        motor.ConsultarMDFeNaoEnc(cnpj);
+    } catch (const EngineError& e) {
+        return recusado(erros, e.mensagem());
+    }
+    imprimirResultado(saida, servico.cStat, servico.xMotivo);
+    for (const auto& m : servico.InfMDFe)
+        saida << m.chMDFe << " " << m.nProt << "\n";
+    // 112: none open, an answer like any other.
+    return servico.cStat == 111 || servico.cStat == 112 ? SaidaOk : recusado(erros, servico.xMotivo);
 }

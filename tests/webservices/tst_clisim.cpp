@@ -215,6 +215,14 @@ private slots:
             << QStringList{"inutilizar", "--modelo", "58", "--serie", "1", "--inicio", "1", "--fim", "5", "--ano",
                            "24", "--justificativa", "Numeração pulada por falha"}
             << "Informe --modelo 57 (CT-e) ou 67 (CT-e OS).";
+        const QString mdfe = MDFeFixtures::kChaveCompleto;
+        QTest::newRow("encerrar sem município")
+            << QStringList{"encerrar", mdfe, "--protocolo", "935250000012345"} << "Informe a opção --municipio.";
+        QTest::newRow("encerrar chave de CT-e")
+            << QStringList{"encerrar", chave, "--protocolo", "1", "--municipio", "3550308"} << "não é de MDF-e";
+        QTest::newRow("condutor com CPF inválido")
+            << QStringList{"incluir-condutor", mdfe, "--nome", "JOAO", "--cpf", "11111111112"} << "CPF inválido";
+        QTest::newRow("não encerrados sem CNPJ") << QStringList{"nao-encerrados"} << "Informe a opção --cnpj.";
         QTest::newRow("senha na linha de comando")
             << QStringList{"consultar", chave, "--senha", "segredo"} << "A senha não é aceita na linha de comando";
     }
@@ -251,6 +259,38 @@ private slots:
         QVERIFY2(r.codigo == 0, qPrintable(r.saida + r.erros));
         QCOMPARE(campo(r.saida, QStringLiteral("cStat")), QStringLiteral("100"));
         QCOMPARE(campo(r.saida, QStringLiteral("Arquivo")), processado);
+        const QString protocolo = campo(r.saida, QStringLiteral("Protocolo"));
+
+        // A driver included, then the manifest closed: no longer open, no longer cancellable.
+        const QString chave = MDFeFixtures::kChaveCompleto;
+        r = executa({QStringLiteral("incluir-condutor"), chave, QStringLiteral("--nome"),
+                     QStringLiteral("JOAO DA SILVA SEGUNDO"), QStringLiteral("--cpf"), QStringLiteral("529.982.247-25")},
+                    QStringLiteral("SP"), tabela);
+        QVERIFY2(r.codigo == 0, qPrintable(r.saida + r.erros));
+        QCOMPARE(campo(r.saida, QStringLiteral("cStat")), QStringLiteral("135"));
+        QVERIFY(QFile::exists(campo(r.saida, QStringLiteral("Arquivo"))));
+
+        r = executa({QStringLiteral("nao-encerrados"), QStringLiteral("--cnpj"), MDFeFixtures::kCnpjEmitente},
+                    QStringLiteral("SP"), tabela);
+        QVERIFY2(r.codigo == 0 && r.saida.contains(chave + u' ' + protocolo), qPrintable(r.saida + r.erros));
+
+        r = executa({QStringLiteral("encerrar"), chave, QStringLiteral("--protocolo"), protocolo,
+                     QStringLiteral("--municipio"), QStringLiteral("3550308")},
+                    QStringLiteral("SP"), tabela);
+        QVERIFY2(r.codigo == 0, qPrintable(r.saida + r.erros));
+        QCOMPARE(campo(r.saida, QStringLiteral("cStat")), QStringLiteral("135"));
+
+        r = executa({QStringLiteral("consultar"), chave}, QStringLiteral("SP"), tabela);
+        QVERIFY2(r.codigo == 0, qPrintable(r.saida + r.erros));
+        r = executa({QStringLiteral("nao-encerrados"), QStringLiteral("--cnpj"), MDFeFixtures::kCnpjEmitente},
+                    QStringLiteral("SP"), tabela);
+        QVERIFY2(r.codigo == 0 && !r.saida.contains(chave), qPrintable(r.saida + r.erros));
+
+        r = executa({QStringLiteral("cancelar"), chave, QStringLiteral("--protocolo"), protocolo,
+                     QStringLiteral("--justificativa"), QStringLiteral("Viagem cancelada pelo contratante")},
+                    QStringLiteral("SP"), tabela);
+        QCOMPARE(r.codigo, 1);
+        QVERIFY2(r.erros.contains(QLatin1String("Rejei")), qPrintable(r.erros));
     }
 };
 
