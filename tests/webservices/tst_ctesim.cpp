@@ -39,6 +39,7 @@ private slots:
         QCOMPARE(item.CTe().procCTe.digVal, item.CTe().signature.DigestValue);
         QVERIFY(QFile::exists(item.NomeArq()));
 
+        motor.Configuracoes().Arquivos().setSalvarEvento(true);
         TInfEvento& cancelamento = motor.EventoCTe().Evento.New().InfEvento;
         cancelamento.tpEvento = teCancelamento;
         cancelamento.dhEvento = QDateTime::currentDateTime();
@@ -50,6 +51,21 @@ private slots:
         auto& consulta = motor.WebServices().Consulta();
         QCOMPARE(consulta.cStat, 101);
         QCOMPARE(consulta.Protocolo, motor.EventoCTe().Evento.Items(0).RetInfEvento.nProt);
+
+        // Asked to, the query files each event of the answer on its own, where
+        // the event service files it, and as the event service writes it.
+        const QString arquivo = motor.EventoCTe().Evento.Items(0).RetInfEvento.NomeArquivo;
+        QVERIFY(QFile::remove(arquivo));
+        const QString chave = item.NumID();
+        motor.Conhecimentos().Clear();
+        QVERIFY(motor.Consultar(chave, true));
+        QFile extraido(arquivo);
+        QVERIFY2(extraido.open(QIODevice::ReadOnly), qPrintable(arquivo));
+        QString erro;
+        QVERIFY2(ValidacaoSchema::Validar(QString::fromUtf8(extraido.readAll()),
+                                          QStringLiteral(OBRANTEL_SCHEMAS_DIR "/SchemasCTe/procEventoCTe_v3.00.xsd"),
+                                          erro),
+                 qPrintable(erro));
     }
 
     void emitirCTeOSSincrono()

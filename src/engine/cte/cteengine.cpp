@@ -152,14 +152,12 @@ bool TCTeEngine::Enviar(int lote, bool imprimir, bool sincrono)
 
 bool TCTeEngine::Consultar(const QString& chave, bool extrairEventos)
 {
-    // Filing the events of the answer on their own is not built: the
-    // program never asks for it.
-    Q_UNUSED(extrairEventos);
     if (chave.trimmed().isEmpty() && m_conhecimentos->isEmpty()) {
         GerarException(QStringLiteral("ERRO: Nenhum CT-e ou Chave Informada!"));
         return false;
     }
     TCTeConsulta& consulta = m_webServices->Consulta();
+    consulta.ExtrairEventos = extrairEventos;
     if (!chave.trimmed().isEmpty()) {
         m_conhecimentos->Clear();
         consulta.setCTeChave(chave);

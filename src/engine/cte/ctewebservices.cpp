@@ -901,6 +901,8 @@ bool TCTeConsulta::TratarResposta()
         return false;
 
     Conhecimento* item = porChave(CTe().Conhecimentos(), m_chave);
+    if (ExtrairEventos || (!item && CTe().Configuracoes().Arquivos().SalvarEvento()))
+        arquivarEventos();
     if (!item)
         return true;
     const QString digVal = Retorno.protCTe.digVal;
@@ -939,6 +941,47 @@ bool TCTeConsulta::TratarResposta()
     }
     arquivar(CTe(), *item);
     return true;
+}
+
+void TCTeConsulta::arquivarEventos()
+{
+    auto& arquivos = CTe().Configuracoes().Arquivos();
+    if (!arquivos.SalvarEvento())
+        return;
+    // The Id names the file: the event type, the key and the sequence.
+    const int tamanhoId = versao.startsWith(QLatin1String("4")) ? 53 : 52;
+    const QString abertura = QStringLiteral("<procEventoCTe");
+    const QString fecho = QStringLiteral("</procEventoCTe>");
+    qsizetype inicio = RetWS.indexOf(abertura);
+    // Each pass moves past one event, so the answer's length bounds the loop.
+    for (int i = 0; inicio >= 0 && i < Retorno.procEventoCTe.Count(); ++i) {
+        const qsizetype corpo = RetWS.indexOf(u'>', inicio) + 1;
+        qsizetype fim = RetWS.indexOf(fecho, corpo);
+        // An event may come as a full procEventoCTe inside the answer's one.
+        const QString primeiro = RetWS.mid(corpo, abertura.size());
+        if (primeiro == abertura)
+            fim = RetWS.indexOf(fecho, fim + fecho.size());
+        if (corpo <= 0 || fim < 0)
+            break;
+        QString conteudo = RetWS.mid(corpo, fim - corpo).trimmed();
+        if (conteudo.startsWith(abertura))
+            conteudo = conteudo.mid(conteudo.indexOf(u'>') + 1).chopped(fecho.size()).trimmed();
+        conteudo.replace(QLatin1String("<ds:"), QLatin1String("<")).replace(QLatin1String("</ds:"),
+                                                                            QLatin1String("</"));
+        conteudo.remove(QLatin1String(" xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\""));
+        const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><procEventoCTe versao=\"%1\" "
+                                           "xmlns=\"%2\">%3</procEventoCTe>")
+                                .arg(versao, NamespaceCTe, conteudo);
+        const qsizetype posId = conteudo.indexOf(QLatin1String("Id=\"ID"));
+        const QString nome = posId >= 0 ? conteudo.mid(posId + 6, tamanhoId)
+                                        : QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+        const TInfEvento& evento = Retorno.procEventoCTe.Items(i).evento.InfEvento;
+        const QString pasta = arquivos.GetPathEvento(nomeDoTipo(evento.tpEvento),
+                                                     evento.CNPJ, QString(),
+                                                     evento.dhEvento.date());
+        CTe().Gravar(QDir(pasta).filePath(Func::SomenteDigitos(nome) + QStringLiteral("-procEventoCTe.xml")), xml);
+        inicio = RetWS.indexOf(abertura, fim + fecho.size());
+    }
 }
 
 QString TCTeConsulta::GerarMsgLog() const

@@ -204,6 +204,9 @@ public:
     QString Protocolo;
     TRetConsSitCTe Retorno;
     QString RetCTeDFe;
+    // Files each event of the answer as its own procEventoCTe (input,
+    // survives Clear; the program leaves it off).
+    bool ExtrairEventos = false;
 
 protected:
     void DefinirURL() override;
@@ -215,6 +218,9 @@ protected:
     QString GerarPrefixoArquivo() const override { return m_chave; }
 
 private:
+    // The answer's events, each filed on its own when SalvarEvento is on.
+    void arquivarEventos();
+
     QString m_chave; // input, survives Clear
 };
 
