@@ -4,6 +4,9 @@
 #include "certificadosteste.h"
 #include "ctefixtures.h"
 
+#include "assinaturaxml.h"
+#include "canonicorapido.h"
+#include "certificado.h"
 #include "dfessl.h"
 #include "engineerror.h"
 
@@ -153,6 +156,78 @@ private slots:
         QVERIFY(!id.isEmpty());
         QVERIFY(saida.contains(QStringLiteral("<Reference URI=\"#%1\">").arg(id)));
         QCOMPARE(saida.contains(QLatin1String("xmldsig#rsa-sha1")), dgst == int(dgstSHA1));
+    }
+
+    // The plain text of our writers is canonicalised without a parser; the
+    // signature must be the very one the general path makes (same digest,
+    // same value, same text), and a text of another shape is left to it.
+    void canonicoRapidoIgualAoGeral_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<QString>("documento");
+        QTest::addColumn<QString>("assinado");
+        QTest::addColumn<bool>("rapido");
+        const auto doc = [](const QString& interior) {
+            return QStringLiteral("<CTe xmlns=\"%1\" versao=\"3.00\">%2</CTe>").arg(NsCTe, interior);
+        };
+        const QString id = QStringLiteral("Id=\"CTe35241211222333000181570010000001001000000109\"");
+        QTest::newRow("CT-e") << m_cte << "CTe" << "infCte" << true;
+        QTest::newRow("CT-e OS") << m_cteOS << "CTeOS" << "infCte" << true;
+        QTest::newRow("evento MDF-e") << evento(QStringLiteral("eventoMDFe"), NsMDFe) << "eventoMDFe" << "infEvento"
+                                      << true;
+        QTest::newRow("entidades e referências")
+            << doc(QStringLiteral("<infCte versao=\"3.00\" %1><xObs>a &amp; b &lt; c &gt; d &quot;e&quot; &apos;f&apos; "
+                                  "&#233;&#xE9; g > h</xObs></infCte>")
+                       .arg(id))
+            << "CTe" << "infCte" << true;
+        QTest::newRow("atributos fora de ordem, aspas simples, vazio curto")
+            << doc(QStringLiteral("<infCte  versao='3.00' %1 ><a z=\"1\" b='x &amp; &quot;y&quot; > &lt;' /><b/>"
+                                  "<c>ção</c ></infCte>")
+                       .arg(id))
+            << "CTe" << "infCte" << true;
+        QTest::newRow("referência de tabulação em atributo")
+            << doc(QStringLiteral("<infCte versao=\"3.00\" %1><a v=\"x&#9;y&#10;z\">&#13;</a></infCte>").arg(id))
+            << "CTe" << "infCte" << true;
+        QTest::newRow("CDATA depois do elemento assinado")
+            << doc(QStringLiteral("<infCte versao=\"3.00\" %1><a>1</a></infCte><infCTeSupl><qrCodCTe><![CDATA["
+                                  "https://exemplo/qr?chCTe=1&tpAmb=2]]></qrCodCTe></infCTeSupl>")
+                       .arg(id))
+            << "CTe" << "infCte" << true;
+        QTest::newRow("prefixo herdado: caminho geral")
+            << QStringLiteral("<CTe xmlns=\"%1\" xmlns:x=\"urn:exemplo\"><infCte versao=\"3.00\" %2><x:a>1</x:a>"
+                              "</infCte></CTe>")
+                   .arg(NsCTe, id)
+            << "CTe" << "infCte" << false;
+        QTest::newRow("namespace repetido dentro: caminho geral")
+            << doc(QStringLiteral("<infCte versao=\"3.00\" %1><infModal><rodo xmlns=\"%2\"><RNTRC>1</RNTRC></rodo>"
+                                  "</infModal></infCte>")
+                       .arg(id, NsCTe))
+            << "CTe" << "infCte" << false;
+        QTest::newRow("CDATA e comentário: caminho geral")
+            << doc(QStringLiteral("<infCte versao=\"3.00\" %1><a><![CDATA[x<y]]></a><!-- c --></infCte>").arg(id))
+            << "CTe" << "infCte" << false;
+    }
+    void canonicoRapidoIgualAoGeral()
+    {
+        QFETCH(QString, xml);
+        QFETCH(QString, documento);
+        QFETCH(QString, assinado);
+        QFETCH(bool, rapido);
+        QFile pfx(m_c.a1);
+        QVERIFY(pfx.open(QIODevice::ReadOnly));
+        const auto cert = TCertificado::AbrirPFX(pfx.readAll(), m_c.senha);
+        QVERIFY(cert);
+
+        QString texto = xml;
+        texto.remove(QRegularExpression(QStringLiteral(R"(^\s*<\?xml[^>]*\?>)")));
+        QCOMPARE(CanonicoRapido::Canonicalizar(texto, documento, assinado, QStringLiteral("Id")).has_value(), rapido);
+
+        OpcoesAssinatura geral;
+        geral.CanonicoRapido = false;
+        const QString esperado = AssinaturaXml::Assinar(xml, documento, assinado, *cert, geral);
+        QCOMPARE(AssinaturaXml::Assinar(xml, documento, assinado, *cert), esperado);
+        QString relato;
+        QVERIFY2(xmlsec(esperado, assinado, &relato), qPrintable(relato));
     }
 
     void alteracao_data()

@@ -1,5 +1,6 @@
 #include "assinaturaxml.h"
 
+#include "canonicorapido.h"
 #include "engineerror.h"
 #include "xmlseguro.h"
 
@@ -272,6 +273,62 @@ TSSLC14NMode modoDoAlgoritmo(const QString& alg, bool& ok)
     return cmC14N_1_0;
 }
 
+QString elementoAlgoritmo(const char* nome, const char* algoritmo, bool canonico)
+{
+    const QString abre = QStringLiteral("<%1 Algorithm=\"%2\"").arg(QLatin1String(nome), QLatin1String(algoritmo));
+    return canonico ? abre + QStringLiteral("></") + QLatin1String(nome) + u'>' : abre + QStringLiteral("/>");
+}
+
+// SignedInfo as written (`canonico` false: empty elements closed short, the
+// namespace inherited from Signature) or in its canonical form.
+QString signedInfo(const Algoritmos& alg, const QString& uri, const QByteArray& digest, bool canonico)
+{
+    QString s = canonico ? QStringLiteral("<SignedInfo xmlns=\"%1\">").arg(QLatin1String(reinterpret_cast<const char*>(NsDSig)))
+                         : QStringLiteral("<SignedInfo>");
+    s += elementoAlgoritmo("CanonicalizationMethod", AlgC14N, canonico)
+        + elementoAlgoritmo("SignatureMethod", alg.assinatura, canonico)
+        + QStringLiteral("<Reference URI=\"%1\"><Transforms>").arg(CanonicoRapido::EscaparAtributo(uri))
+        + elementoAlgoritmo("Transform", AlgEnveloped, canonico) + elementoAlgoritmo("Transform", AlgC14N, canonico)
+        + QStringLiteral("</Transforms>") + elementoAlgoritmo("DigestMethod", alg.digest, canonico)
+        + QStringLiteral("<DigestValue>") + QString::fromLatin1(digest)
+        + QStringLiteral("</DigestValue></Reference></SignedInfo>");
+    return s;
+}
+
+// The usual case without a parser: inclusive C14N, the document element at
+// the root, no signature yet, the plain text of our writers. Empty when the
+// text is not of that shape.
+std::optional<QString> assinarTexto(const QString& texto, const QString& elementoDocumento,
+                                    const QString& elementoAssinado, const TCertificado& certificado,
+                                    const OpcoesAssinatura& opcoes)
+{
+    if (!opcoes.CanonicoRapido || opcoes.C14N != cmC14N_1_0 || texto.contains(QLatin1String("Signature")))
+        return std::nullopt;
+    const QString fechoRaiz = QStringLiteral("</") + elementoDocumento + u'>';
+    const qsizetype fechamento = texto.lastIndexOf(fechoRaiz);
+    if (fechamento < 0 || !texto.mid(fechamento + fechoRaiz.size()).trimmed().isEmpty())
+        return std::nullopt;
+    const auto elemento = CanonicoRapido::Canonicalizar(texto, elementoDocumento, elementoAssinado, opcoes.IdAtributo);
+    const QString certificadoBase64 = certificado.Dados().DER64base;
+    if (!elemento || certificadoBase64.isEmpty())
+        return std::nullopt;
+
+    const Algoritmos& alg = algoritmos(opcoes.Digest);
+    const QString uri = u'#' + elemento->id;
+    const QByteArray digest = CalcularDigest(elemento->canonico, opcoes.Digest).toBase64();
+    const QByteArray valor =
+        certificado.Assinar(signedInfo(alg, uri, digest, true).toUtf8(), opcoes.Digest).toBase64();
+    QString assinatura = QStringLiteral("<Signature xmlns=\"%1\"").arg(QLatin1String(reinterpret_cast<const char*>(NsDSig)));
+    if (!opcoes.IdSignature.isEmpty())
+        assinatura += QStringLiteral(" Id=\"%1\"").arg(CanonicoRapido::EscaparAtributo(opcoes.IdSignature));
+    assinatura += u'>' + signedInfo(alg, uri, digest, false) + QStringLiteral("<SignatureValue>")
+        + QString::fromLatin1(valor) + QStringLiteral("</SignatureValue><KeyInfo><X509Data><X509Certificate>")
+        + certificadoBase64 + QStringLiteral("</X509Certificate></X509Data></KeyInfo></Signature>");
+    QString saida = texto;
+    saida.insert(fechamento, assinatura);
+    return saida;
+}
+
 } // namespace
 
 QString AssinaturaXml::Assinar(const QString& xml, const QString& elementoDocumento, const QString& elementoAssinado,
@@ -289,6 +346,9 @@ QString AssinaturaXml::Assinar(const QString& xml, const QString& elementoDocume
     // change the signed text.
     texto.remove(u'\r');
     texto.remove(u'\n');
+
+    if (const auto rapido = assinarTexto(texto, elementoDocumento, elementoAssinado, certificado, opcoes))
+        return tinhaDeclaracaoUtf8 ? QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + *rapido : *rapido;
 
     QString erro;
     DocXml doc = LerXmlSeguro(texto.toUtf8(), erro);

@@ -13,6 +13,9 @@ struct OpcoesAssinatura {
     TSSLC14NMode C14N = cmC14N_1_0;
     QString IdAtributo = QStringLiteral("Id");
     QString IdSignature;  // Id attribute of the Signature element, when set
+    // The plain text our writers produce is canonicalised without parsing
+    // it; off forces the general path (tests compare the two).
+    bool CanonicoRapido = true;
 };
 
 namespace AssinaturaXml {
