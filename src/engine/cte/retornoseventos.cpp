@@ -233,6 +233,21 @@ bool TRetInutCTe::LerXml(const QString& xml, QString& erro)
     return true;
 }
 
+namespace {
+
+void LerProcessados(const LeitorXml& l, No de, TColecao<TProcEventoCTe>& lista)
+{
+    for (No proc : Todos(de, "procEventoCTe")) {
+        TProcEventoCTe& p = lista.New();
+        p.versao = LeitorXml::Atributo(proc, QStringLiteral("versao"));
+        if (No evento = E(l, proc, "eventoCTe"))
+            LerEvento(l, evento, p.evento);
+        LerRetEvento(l, E(l, proc, "retEventoCTe"), p.retEventoCTe);
+    }
+}
+
+} // namespace
+
 bool TRetConsSitCTe::LerXml(const QString& xml, QString& erro)
 {
     const LeitorXml l(xml);
@@ -273,12 +288,19 @@ bool TRetConsSitCTe::LerXml(const QString& xml, QString& erro)
     }
     // The layout has no chCTe of its own: the key is the authorisation's.
     chCTe = protCTe.chCTe.isEmpty() ? retCancCTe.chCTe : protCTe.chCTe;
-    for (No proc : Todos(raiz, "procEventoCTe")) {
-        TProcEventoCTe& p = procEventoCTe.New();
-        p.versao = LeitorXml::Atributo(proc, QStringLiteral("versao"));
-        if (No evento = E(l, proc, "eventoCTe"))
-            LerEvento(l, evento, p.evento);
-        LerRetEvento(l, E(l, proc, "retEventoCTe"), p.retEventoCTe);
-    }
+    LerProcessados(l, raiz, procEventoCTe);
+    return true;
+}
+
+bool TProcEventoCTe::LerTodos(const QString& xml, TColecao<TProcEventoCTe>& lista, QString& erro)
+{
+    const LeitorXml l(xml);
+    lista.Clear();
+    if (!Abrir(l, erro))
+        return false;
+    // Found from the parent of the first one: a file holding one at its root
+    // or an answer holding several.
+    if (No primeiro = E(l, nullptr, "procEventoCTe"))
+        LerProcessados(l, primeiro->parent, lista);
     return true;
 }

@@ -62,6 +62,10 @@ struct TProcEventoCTe {
     QString versao;
     TItemEvento evento;
     TRetEventoCTe retEventoCTe;
+
+    // Every procEventoCTe of the text (a processed event file, or a
+    // situation answer), in order; false with `erro` when it is not XML.
+    static bool LerTodos(const QString& xml, TColecao<TProcEventoCTe>& lista, QString& erro);
 };
 
 // Situation answer of a CT-e with its authorisation and events.

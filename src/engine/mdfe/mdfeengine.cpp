@@ -12,6 +12,38 @@ QString TArquivosConfMDFe::GetPathMDFe(const QString& cnpj, const QString& ie, c
     return GetPath(m_pathMDFe, nome, cnpj, ie, data, nome);
 }
 
+// ---------------------------------------------------------------- DamdfePrinterBase
+
+DamdfePrinterBase::DamdfePrinterBase(QObject* parent)
+    : QObject(parent)
+{
+}
+
+DamdfePrinterBase::~DamdfePrinterBase()
+{
+    // The engine's guarded pointer clears itself only once QObject is
+    // destroyed; unlinking here keeps it from calling a half-destroyed printer.
+    if (TMDFeEngine* motor = m_motor.data()) {
+        m_motor.clear();
+        if (motor->DAMDFE() == this)
+            motor->setDAMDFE(nullptr);
+    }
+}
+
+void DamdfePrinterBase::setMDFeEngine(TMDFeEngine* motor)
+{
+    TMDFeEngine* anterior = m_motor.data();
+    if (anterior == motor)
+        return;
+    m_motor = motor;
+    if (anterior && anterior->DAMDFE() == this)
+        anterior->setDAMDFE(nullptr);
+    if (motor && motor->DAMDFE() != this)
+        motor->setDAMDFE(this);
+}
+
+// ---------------------------------------------------------------- TMDFeEngine
+
 TMDFeEngine::TMDFeEngine(QObject* parent)
     : TDFeEngine(parent)
 {
@@ -21,7 +53,42 @@ TMDFeEngine::TMDFeEngine(QObject* parent)
     m_webServices = std::make_unique<TMDFeWebServices>(*this);
 }
 
-TMDFeEngine::~TMDFeEngine() = default;
+TMDFeEngine::~TMDFeEngine()
+{
+    if (DamdfePrinterBase* damdfe = m_damdfe.data()) {
+        m_damdfe.clear();
+        if (damdfe->MDFeEngine() == this)
+            damdfe->setMDFeEngine(nullptr);
+    }
+}
+
+void TMDFeEngine::setDAMDFE(DamdfePrinterBase* damdfe)
+{
+    DamdfePrinterBase* anterior = m_damdfe.data();
+    if (anterior == damdfe)
+        return;
+    m_damdfe = damdfe;
+    if (anterior && anterior->MDFeEngine() == this)
+        anterior->setMDFeEngine(nullptr);
+    if (damdfe && damdfe->MDFeEngine() != this)
+        damdfe->setMDFeEngine(this);
+}
+
+void TMDFeEngine::ImprimirEvento()
+{
+    if (!m_damdfe)
+        GerarException(QStringLiteral("Componente DAMDFE não associado."));
+    else
+        m_damdfe->ImprimirEVENTO();
+}
+
+void TMDFeEngine::ImprimirEventoPDF()
+{
+    if (!m_damdfe)
+        GerarException(QStringLiteral("Componente DAMDFE não associado."));
+    else
+        m_damdfe->ImprimirEVENTOPDF();
+}
 
 std::unique_ptr<TConfiguracoes> TMDFeEngine::CreateConfiguracoes()
 {
@@ -43,8 +110,7 @@ void TMDFeEngine::setStatus(TStatusMDFe valor)
 
 bool TMDFeEngine::Enviar(int lote, bool imprimir, bool sincrono)
 {
-    // Manifests are only sent synchronously; the printer link comes with printing.
-    Q_UNUSED(imprimir);
+    // Manifests are only sent synchronously.
     Q_UNUSED(sincrono);
     const int quantidade = m_manifestos->Count();
     if (quantidade <= 0) {
@@ -59,7 +125,13 @@ bool TMDFeEngine::Enviar(int lote, bool imprimir, bool sincrono)
     }
     m_manifestos->Assinar();
     m_manifestos->Validar();
-    return m_webServices->Envia(QString::number(lote));
+    const bool enviado = m_webServices->Envia(QString::number(lote));
+    if (enviado && imprimir && m_damdfe) {
+        for (int i = 0; i < m_manifestos->Count(); ++i)
+            if (m_manifestos->Items(i).Confirmado())
+                m_damdfe->ImprimirDAMDFe(&m_manifestos->Items(i).MDFe());
+    }
+    return enviado;
 }
 
 bool TMDFeEngine::Consultar(const QString& chave)

@@ -6,10 +6,12 @@
 #include "dfeengine.h"
 #include "manifestos.h"
 
+#include <QPointer>
 #include <memory>
 
 class TMDFeWebServices;
 class TEventoMDFe;
+class TMDFeEngine;
 struct TMDFe;
 
 // Failure raised by the MDF-e engine.
@@ -76,6 +78,30 @@ protected:
     }
 };
 
+// What the engine needs of a DAMDFE printer. The link with the engine is
+// two-way: setting either side sets the other, an old partner is unlinked
+// first, and destroying either side clears it.
+class DamdfePrinterBase : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DamdfePrinterBase(QObject* parent = nullptr);
+    ~DamdfePrinterBase() override;
+
+    TMDFeEngine* MDFeEngine() const { return m_motor.data(); }
+    void setMDFeEngine(TMDFeEngine* motor);
+
+    // `mdfe` null: every manifest of the linked engine's list.
+    virtual void ImprimirDAMDFe(const TMDFe* mdfe) = 0;
+    virtual void ImprimirDAMDFePDF(const TMDFe* mdfe) = 0;
+    // The engine's events with the first listed manifest.
+    virtual void ImprimirEVENTO() = 0;
+    virtual void ImprimirEVENTOPDF() = 0;
+
+private:
+    QPointer<TMDFeEngine> m_motor;
+};
+
 class TMDFeEngine : public TDFeEngine
 {
     Q_OBJECT
@@ -97,6 +123,9 @@ public:
     TEventoMDFe& EventoMDFe() { return *m_eventoMDFe; }
     const TManifestos& Manifestos() const { return *m_manifestos; }
 
+    DamdfePrinterBase* DAMDFE() const { return m_damdfe.data(); }
+    void setDAMDFE(DamdfePrinterBase* damdfe);
+
     TStatusMDFe Status() const { return m_status; }
     // Emits OnStatusChange only when the value changes.
     void setStatus(TStatusMDFe valor);
@@ -116,7 +145,7 @@ public:
 
     // Signs, validates and sends the single listed manifest synchronously;
     // refuses an empty list and more than one manifest before signing.
-    // `imprimir` is kept for the printer link, which comes with printing.
+    // With `imprimir` and a linked printer every confirmed manifest is printed.
     bool Enviar(int lote, bool imprimir = false, bool sincrono = true);
     // Situation of `chave`, or of every listed manifest when it is empty.
     bool Consultar(const QString& chave = {});
@@ -136,6 +165,10 @@ public:
     // RSA-SHA1 signature of the key.
     QString GetURLQRCode(const TMDFe& mdfe);
 
+    // Hand over to the linked printer ("Componente DAMDFE não associado.").
+    void ImprimirEvento();
+    void ImprimirEventoPDF();
+
 Q_SIGNALS:
     void OnStatusChange(QObject* sender);
 
@@ -147,5 +180,6 @@ private:
     std::unique_ptr<TManifestos> m_manifestos;
     std::unique_ptr<TEventoMDFe> m_eventoMDFe;
     std::unique_ptr<TMDFeWebServices> m_webServices;
+    QPointer<DamdfePrinterBase> m_damdfe;
     TStatusMDFe m_status = stMDFeIdle;
 };

@@ -95,6 +95,8 @@ QFont Fonte(const ObjetoRelatorio& objeto)
     QFont fonte(QStringLiteral("DejaVu Sans"));
     fonte.setPointSizeF(objeto.tamanhoFonte);
     fonte.setBold(objeto.negrito);
+    // No ligatures: "fi" stays two letters, for readers and for text search in the PDF.
+    fonte.setStyleStrategy(QFont::PreferNoShaping);
     return fonte;
 }
 
