@@ -54,6 +54,8 @@ const char* const Uso =
     "  incluir-condutor CHAVE --nome NOME --cpf CPF [--sequencia N]\n"
     "                                 inclui um condutor no MDF-e\n"
     "  nao-encerrados --cnpj CNPJ     lista os MDF-e autorizados e ainda não encerrados do CNPJ\n"
+    "  imprimir ARQ.xml -o SAIDA.pdf [--evento EVENTO.xml] [--paisagem] [--cancelada]\n"
+    "                                 DACTE, DAMDFE ou a impressão do evento (procEvento) em PDF\n"
     "Saída: cStat, xMotivo, Protocolo e Arquivo; estado 0 só quando a SEFAZ aceitou,\n"
     "1 quando recusou ou falhou (motivo na saída de erros), 2 para uso incorreto.\n"
     "A senha do SYSDBA vem da variável de ambiente OBRANTEL_SYSDBA_PASSWORD.\n"
@@ -469,5 +471,7 @@ int executaCli(const QStringList& argumentos, QTextStream& saida, QTextStream& e
         return executaIncluirCondutor(resto, saida, erros);
     if (comando == QLatin1String("nao-encerrados"))
         return executaNaoEncerrados(resto, saida, erros);
+    if (comando == QLatin1String("imprimir"))
+        return executaImprimir(resto, saida, erros);
     return usoIncorreto(erros, QStringLiteral("Comando desconhecido: %1").arg(comando));
 }

@@ -19,6 +19,10 @@ QString PastaSchemas(const QString& informada, bool mdfe);
 QString ElementoRaiz(const QByteArray& xml);
 
 // Web-service commands (cliservicos.cpp).
+// A usage error (exit 2) or a refusal (exit 1), the reason on `erros`.
+int UsoIncorreto(QTextStream& erros, const QString& motivo);
+int Recusado(QTextStream& erros, const QString& motivo);
+
 int executaStatus(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
 int executaEnviar(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
 int executaConsultar(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
@@ -28,3 +32,4 @@ int executaInutilizar(const QStringList& argumentos, QTextStream& saida, QTextSt
 int executaEncerrar(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
 int executaIncluirCondutor(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
 int executaNaoEncerrados(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
+int executaImprimir(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);

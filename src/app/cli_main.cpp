@@ -1,11 +1,25 @@
 #include "cli.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <cstring>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    // Printing lays text out with fonts, which needs the GUI application;
+    // without a display it draws off screen. The other commands stay
+    // console-only.
+    std::unique_ptr<QCoreApplication> app;
+    if (argc > 1 && std::strcmp(argv[1], "imprimir") == 0) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QTextStream saida(stdout);
     QTextStream erros(stderr);
-    return executaCli(app.arguments().mid(1), saida, erros);
+    return executaCli(QCoreApplication::arguments().mid(1), saida, erros);
 }

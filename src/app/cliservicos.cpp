@@ -80,18 +80,6 @@ QString inteiro(const Argumentos& a, const QString& opcao, int minimo, int maxim
     return {};
 }
 
-int usoIncorreto(QTextStream& erros, const QString& motivo)
-{
-    erros << motivo << "\n(obrantel-cli sem argumentos mostra o uso)\n";
-    return SaidaUsoIncorreto;
-}
-
-int recusado(QTextStream& erros, const QString& motivo)
-{
-    erros << motivo << "\n";
-    return SaidaRecusada;
-}
-
 // Applies the common options; an error text when one is wrong. Files the
 // engine writes go to --pasta (the current folder when not given).
 QString configurar(TDFeEngine& motor, const Argumentos& a, bool mdfe, QTextStream& erros)
@@ -180,7 +168,7 @@ int lerChave(const QStringList& args, const QStringList& proprias, const QString
         problema = faltando(a, obrigatorias);
     if (problema.isEmpty())
         problema = modeloDaChave(a.posicionais.first(), modelo);
-    return problema.isEmpty() ? -1 : usoIncorreto(erros, problema);
+    return problema.isEmpty() ? -1 : UsoIncorreto(erros, problema);
 }
 
 // An event command on a CT-e key: parsed and its engine set up.
@@ -191,9 +179,9 @@ int prepararEvento(const QStringList& args, const QStringList& proprias, const Q
     if (const int codigo = lerChave(args, proprias, obrigatorias, a, modelo, erros); codigo >= 0)
         return codigo;
     if (modelo == 58)
-        return usoIncorreto(erros, QStringLiteral("Este evento não existe para MDF-e."));
+        return UsoIncorreto(erros, QStringLiteral("Este evento não existe para MDF-e."));
     const QString problema = configurarCTe(motor, a, modelo == 67 ? moCTeOS : moCTe, erros);
-    return problema.isEmpty() ? -1 : usoIncorreto(erros, problema);
+    return problema.isEmpty() ? -1 : UsoIncorreto(erros, problema);
 }
 
 QString protocolo(const Conhecimento& item)
@@ -222,7 +210,7 @@ int enviarDocumento(Motor& motor, Lista& lista, const QString& arquivo, QTextStr
     try {
         lista.LoadFromFile(arquivo);
         if (lista.Count() != 1)
-            return recusado(erros, QStringLiteral("Envie um único documento por arquivo."));
+            return Recusado(erros, QStringLiteral("Envie um único documento por arquivo."));
         auto& item = lista.Items(0);
         ajustarVersao(motor, item);
         // The input file is never overwritten.
@@ -232,12 +220,12 @@ int enviarDocumento(Motor& motor, Lista& lista, const QString& arquivo, QTextStr
         } catch (const EngineError& e) {
             if (item.cStat() != 0)
                 imprimirResultado(saida, item.cStat(), item.Msg());
-            return recusado(erros, e.mensagem());
+            return Recusado(erros, e.mensagem());
         }
         imprimirResultado(saida, item.cStat(), item.Msg(), protocolo(item), item.NomeArq());
-        return item.Confirmado() ? SaidaOk : recusado(erros, item.Msg());
+        return item.Confirmado() ? SaidaOk : Recusado(erros, item.Msg());
     } catch (const EngineError& e) {
-        return recusado(erros, e.mensagem());
+        return Recusado(erros, e.mensagem());
     }
 }
 
@@ -269,11 +257,11 @@ int consultarDocumento(Motor& motor, Lista& lista, const QString& chave, const Q
             motor.Consultar(chave);
         }
     } catch (const EngineError& e) {
-        return recusado(erros, e.mensagem());
+        return Recusado(erros, e.mensagem());
     }
     imprimirResultado(saida, consulta.cStat, consulta.XMotivo, consulta.Protocolo, arquivado ? arquivo : QString());
     if (!situacaoConhecida(consulta))
-        return recusado(erros, consulta.XMotivo);
+        return Recusado(erros, consulta.XMotivo);
     return SaidaOk;
 }
 
@@ -286,12 +274,12 @@ int enviarEvento(TCTeEngine& motor, QTextStream& saida, QTextStream& erros)
         const auto& servico = motor.WebServices().EnvEvento();
         if (servico.cStat != 0)
             imprimirResultado(saida, servico.cStat, servico.xMotivo);
-        return recusado(erros, e.mensagem());
+        return Recusado(erros, e.mensagem());
     }
     const TRetInfEvento& r = motor.EventoCTe().Evento.Items(0).RetInfEvento;
     imprimirResultado(saida, r.cStat, r.xMotivo, r.nProt, r.NomeArquivo);
     if (r.cStat < 134 || r.cStat > 136)
-        return recusado(erros, r.xMotivo);
+        return Recusado(erros, r.xMotivo);
     return SaidaOk;
 }
 
@@ -313,11 +301,11 @@ int enviarEvento(TMDFeEngine& motor, QTextStream& saida, QTextStream& erros)
         const auto& servico = motor.WebServices().EnvEvento();
         if (servico.cStat != 0)
             imprimirResultado(saida, servico.cStat, servico.xMotivo);
-        return recusado(erros, e.mensagem());
+        return Recusado(erros, e.mensagem());
     }
     const TRetInfEventoMDFe& r = motor.EventoMDFe().Evento.Items(0).RetInfEvento;
     imprimirResultado(saida, r.cStat, r.xMotivo, r.nProt, r.NomeArquivo);
-    return EventoDFe::Registrado(r.cStat) ? SaidaOk : recusado(erros, r.xMotivo);
+    return EventoDFe::Registrado(r.cStat) ? SaidaOk : Recusado(erros, r.xMotivo);
 }
 
 TInfEventoMDFe& novoEvento(TMDFeEngine& motor, const QString& chave, TTipoEventoMDFe tipo)
@@ -337,9 +325,9 @@ int prepararEventoMDFe(const QStringList& args, const QStringList& proprias, con
     if (const int codigo = lerChave(args, proprias, obrigatorias, a, modelo, erros); codigo >= 0)
         return codigo;
     if (modelo != 58)
-        return usoIncorreto(erros, QStringLiteral("A chave %1 não é de MDF-e.").arg(a.posicionais.first()));
+        return UsoIncorreto(erros, QStringLiteral("A chave %1 não é de MDF-e.").arg(a.posicionais.first()));
     const QString problema = configurar(motor, a, true, erros);
-    return problema.isEmpty() ? -1 : usoIncorreto(erros, problema);
+    return problema.isEmpty() ? -1 : UsoIncorreto(erros, problema);
 }
 
 // Cancels the MDF-e of the key (the arguments were read by the CT-e command).
@@ -359,18 +347,30 @@ int cancelarMDFe(const QStringList& args, QTextStream& saida, QTextStream& erros
 
 } // namespace
 
+int UsoIncorreto(QTextStream& erros, const QString& motivo)
+{
+    erros << motivo << "\n(obrantel-cli sem argumentos mostra o uso)\n";
+    return SaidaUsoIncorreto;
+}
+
+int Recusado(QTextStream& erros, const QString& motivo)
+{
+    erros << motivo << "\n";
+    return SaidaRecusada;
+}
+
 int executaStatus(const QStringList& args, QTextStream& saida, QTextStream& erros)
 {
     Argumentos a;
     QString problema = lerOpcoes(args, {QStringLiteral("--modelo"), QStringLiteral("--versao")}, 0, a);
     if (!problema.isEmpty())
-        return usoIncorreto(erros, problema);
+        return UsoIncorreto(erros, problema);
     const QString modelo = a.valor("--modelo");
     const QString versao = a.opcoes.value(QStringLiteral("--versao"), QStringLiteral("3.00"));
     if (modelo != QLatin1String("cte") && modelo != QLatin1String("cteos") && modelo != QLatin1String("mdfe"))
-        return usoIncorreto(erros, QStringLiteral("Informe --modelo cte, cteos ou mdfe."));
+        return UsoIncorreto(erros, QStringLiteral("Informe --modelo cte, cteos ou mdfe."));
     if (versao != QLatin1String("3.00") && (versao != QLatin1String("4.00") || modelo == QLatin1String("mdfe")))
-        return usoIncorreto(erros, QStringLiteral("Versão de layout não suportada: %1").arg(versao));
+        return UsoIncorreto(erros, QStringLiteral("Versão de layout não suportada: %1").arg(versao));
 
     const bool mdfe = modelo == QLatin1String("mdfe");
     std::unique_ptr<TDFeEngine> motor;
@@ -384,7 +384,7 @@ int executaStatus(const QStringList& args, QTextStream& saida, QTextStream& erro
         motor = std::move(cte);
     }
     if (!problema.isEmpty())
-        return usoIncorreto(erros, problema);
+        return UsoIncorreto(erros, problema);
 
     try {
         bool ok = false;
@@ -401,7 +401,7 @@ int executaStatus(const QStringList& args, QTextStream& saida, QTextStream& erro
         imprimirResultado(saida, status->cStat, status->xMotivo);
         return ok ? SaidaOk : SaidaRecusada;
     } catch (const EngineError& e) {
-        return recusado(erros, e.mensagem());
+        return Recusado(erros, e.mensagem());
     }
 }
 
@@ -412,11 +412,11 @@ int executaEnviar(const QStringList& args, QTextStream& saida, QTextStream& erro
     if (problema.isEmpty() && a.posicionais.size() != 1)
         problema = QStringLiteral("Informe o arquivo XML a enviar.");
     if (!problema.isEmpty())
-        return usoIncorreto(erros, problema);
+        return UsoIncorreto(erros, problema);
     const QString arquivo = a.posicionais.first();
     QFile f(arquivo);
     if (!f.open(QIODevice::ReadOnly))
-        return recusado(erros, QStringLiteral("Não foi possível ler %1: %2").arg(arquivo, f.errorString()));
+        return Recusado(erros, QStringLiteral("Não foi possível ler %1: %2").arg(arquivo, f.errorString()));
     const QString raiz = ElementoRaiz(f.readAll());
     if (raiz == QLatin1String("MDFe")) {
         TMDFeEngine motor;
@@ -424,16 +424,16 @@ int executaEnviar(const QStringList& args, QTextStream& saida, QTextStream& erro
         motor.Configuracoes().Arquivos().setSalvarApenasMDFeProcessados(true);
         problema = configurar(motor, a, true, erros);
         if (!problema.isEmpty())
-            return usoIncorreto(erros, problema);
+            return UsoIncorreto(erros, problema);
         return enviarDocumento(motor, motor.Manifestos(), arquivo, saida, erros);
     }
     if (raiz != QLatin1String("CTe") && raiz != QLatin1String("CTeOS"))
-        return recusado(erros, QStringLiteral("Elemento raiz \"%1\" não é de um CT-e, CT-e OS ou MDF-e a enviar.")
+        return Recusado(erros, QStringLiteral("Elemento raiz \"%1\" não é de um CT-e, CT-e OS ou MDF-e a enviar.")
                                    .arg(raiz));
     TCTeEngine motor;
     problema = configurarCTe(motor, a, raiz == QLatin1String("CTeOS") ? moCTeOS : moCTe, erros);
     if (!problema.isEmpty())
-        return usoIncorreto(erros, problema);
+        return UsoIncorreto(erros, problema);
     return enviarDocumento(motor, motor.Conhecimentos(), arquivo, saida, erros);
 }
 
@@ -448,13 +448,13 @@ int executaConsultar(const QStringList& args, QTextStream& saida, QTextStream& e
         TMDFeEngine motor;
         const QString problema = configurar(motor, a, true, erros);
         if (!problema.isEmpty())
-            return usoIncorreto(erros, problema);
+            return UsoIncorreto(erros, problema);
         return consultarDocumento(motor, motor.Manifestos(), chave, QStringLiteral("-mdfe.xml"), saida, erros);
     }
     TCTeEngine motor;
     const QString problema = configurarCTe(motor, a, modelo == 67 ? moCTeOS : moCTe, erros);
     if (!problema.isEmpty())
-        return usoIncorreto(erros, problema);
+        return UsoIncorreto(erros, problema);
     return consultarDocumento(motor, motor.Conhecimentos(), chave, QStringLiteral("-cte.xml"), saida, erros);
 }
 
@@ -499,7 +499,7 @@ int executaCartaCorrecao(const QStringList& args, QTextStream& saida, QTextStrea
     if (problema.isEmpty() && a.opcoes.contains(QStringLiteral("--sequencia")))
         problema = inteiro(a, QStringLiteral("--sequencia"), 1, 20, sequencia);
     if (!problema.isEmpty())
-        return usoIncorreto(erros, problema);
+        return UsoIncorreto(erros, problema);
     TInfEvento& evento = novoEvento(motor, a.posicionais.first(), teCCe);
     evento.nSeqEvento = sequencia;
     evento.detEvento.infCorrecao.New() = correcao;
@@ -539,12 +539,12 @@ int executaInutilizar(const QStringList& args, QTextStream& saida, QTextStream& 
         && (cnpjInformado.size() != 14 || !Func::ValidaCPFCNPJ(cnpjInformado)))
         problema = QStringLiteral("CNPJ inválido: %1").arg(a.valor("--cnpj"));
     if (!problema.isEmpty())
-        return usoIncorreto(erros, problema);
+        return UsoIncorreto(erros, problema);
 
     TCTeEngine motor;
     problema = configurarCTe(motor, a, modelo == 67 ? moCTeOS : moCTe, erros);
     if (!problema.isEmpty())
-        return usoIncorreto(erros, problema);
+        return UsoIncorreto(erros, problema);
     const TCTeInutilizacao& servico = motor.WebServices().Inutilizacao();
     try {
         QString cnpj = cnpjInformado;
@@ -552,17 +552,17 @@ int executaInutilizar(const QStringList& args, QTextStream& saida, QTextStream& 
             motor.SSL().CarregarCertificadoSeNecessario();
             cnpj = motor.SSL().CertCNPJ();
             if (cnpj.isEmpty())
-                return recusado(erros, QStringLiteral("O certificado não traz CNPJ: informe --cnpj."));
+                return Recusado(erros, QStringLiteral("O certificado não traz CNPJ: informe --cnpj."));
         }
         motor.Inutilizar(cnpj, a.valor("--justificativa"), ano, serie, inicio, fim);
     } catch (const EngineError& e) {
         if (servico.cStat != 0)
             imprimirResultado(saida, servico.cStat, servico.xMotivo);
-        return recusado(erros, e.mensagem());
+        return Recusado(erros, e.mensagem());
     }
     imprimirResultado(saida, servico.cStat, servico.xMotivo, servico.Protocolo,
                       QFile::exists(servico.NomeArquivo) ? servico.NomeArquivo : QString());
-    return servico.cStat == 102 ? SaidaOk : recusado(erros, servico.xMotivo);
+    return servico.cStat == 102 ? SaidaOk : Recusado(erros, servico.xMotivo);
 }
 
 int executaEncerrar(const QStringList& args, QTextStream& saida, QTextStream& erros)
@@ -591,7 +591,7 @@ int executaEncerrar(const QStringList& args, QTextStream& saida, QTextStream& er
     if (problema.isEmpty() && !terceiro.isEmpty() && terceiro != QLatin1String("sim") && terceiro != QLatin1String("nao"))
         problema = QStringLiteral("Informe --terceiro sim ou nao.");
     if (!problema.isEmpty())
-        return usoIncorreto(erros, problema);
+        return UsoIncorreto(erros, problema);
     TInfEventoMDFe& evento = novoEvento(motor, a.posicionais.first(), TTipoEventoMDFe::teEncerramento);
     evento.detEvento.nProt = a.valor("--protocolo").trimmed();
     evento.detEvento.dtEnc = data;
@@ -618,7 +618,7 @@ int executaIncluirCondutor(const QStringList& args, QTextStream& saida, QTextStr
     if (problema.isEmpty() && a.opcoes.contains(QStringLiteral("--sequencia")))
         problema = inteiro(a, QStringLiteral("--sequencia"), 1, 99, sequencia);
     if (!problema.isEmpty())
-        return usoIncorreto(erros, problema);
+        return UsoIncorreto(erros, problema);
     TInfEventoMDFe& evento = novoEvento(motor, a.posicionais.first(), TTipoEventoMDFe::teInclusaoCondutor);
     evento.nSeqEvento = sequencia;
     evento.detEvento.condutor.xNome = a.valor("--nome").trimmed();
@@ -639,16 +639,16 @@ int executaNaoEncerrados(const QStringList& args, QTextStream& saida, QTextStrea
     if (problema.isEmpty())
         problema = configurar(motor, a, true, erros);
     if (!problema.isEmpty())
-        return usoIncorreto(erros, problema);
+        return UsoIncorreto(erros, problema);
     const TMDFeConsNaoEnc& servico = motor.WebServices().ConsMDFeNaoEnc();
     try {
         motor.ConsultarMDFeNaoEnc(cnpj);
     } catch (const EngineError& e) {
-        return recusado(erros, e.mensagem());
+        return Recusado(erros, e.mensagem());
     }
     imprimirResultado(saida, servico.cStat, servico.xMotivo);
     for (const auto& m : servico.InfMDFe)
         saida << m.chMDFe << " " << m.nProt << "\n";
     // 112: none open, an answer like any other.
-    return servico.cStat == 111 || servico.cStat == 112 ? SaidaOk : recusado(erros, servico.xMotivo);
+    return servico.cStat == 111 || servico.cStat == 112 ? SaidaOk : Recusado(erros, servico.xMotivo);
 }

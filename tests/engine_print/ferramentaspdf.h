@@ -24,12 +24,10 @@ inline QString SaidaDe(const QString& programa, const QStringList& argumentos)
     return QString::fromUtf8(processo.readAllStandardOutput());
 }
 
-// The text as laid out; the font's "fi"/"fl" ligatures read back as letters.
+// The text as laid out.
 inline QString Texto(const QString& arquivo)
 {
-    return SaidaDe(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), arquivo, QStringLiteral("-")})
-        .replace(QChar(0xFB01), QStringLiteral("fi"))
-        .replace(QChar(0xFB02), QStringLiteral("fl"));
+    return SaidaDe(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), arquivo, QStringLiteral("-")});
 }
 
 // A line "Campo:   valor" of pdfinfo.
