@@ -64,6 +64,19 @@ void BM_AssinarCTe(benchmark::State& estado)
     estado.counters["caracteres"] = static_cast<double>(a.assinado.size());
 }
 
+// One RSA-2048 signature with the same key, in the same process: the yardstick
+// the signing goal is measured against (as `openssl speed rsa2048`, without
+// the noise of another process on a shared machine).
+void BM_AssinaturaRSA(benchmark::State& estado)
+{
+    Ambiente& a = ambiente();
+    const QByteArray dados(600, 'x'); // about the size of a SignedInfo
+    for (auto _ : estado) {
+        QByteArray s = a.certificado->Assinar(dados, dgstSHA1);
+        benchmark::DoNotOptimize(s);
+    }
+}
+
 void BM_VerificarAssinaturaCTe(benchmark::State& estado)
 {
     Ambiente& a = ambiente();
@@ -102,6 +115,7 @@ void BM_ValidarCTeComModal(benchmark::State& estado)
 } // namespace
 
 BENCHMARK(BM_AssinarCTe);
+BENCHMARK(BM_AssinaturaRSA);
 BENCHMARK(BM_VerificarAssinaturaCTe);
 BENCHMARK(BM_ValidarCTe);
 BENCHMARK(BM_ValidarCTeComModal);
