@@ -83,6 +83,9 @@ int imprimirCTe(const PedidoImpressao& p, bool os, QTextStream& saida, QTextStre
     const QString pasta = TArquivosConf::PastaPrograma() + QStringLiteral("Report/");
     QString modelo = pasta + (os ? QStringLiteral("DACTE_OS.fr3") : QStringLiteral("DACTE.fr3"));
     if (p.paisagem) {
+        // The landscape template holds the CT-e's fields, not the CT-e OS's.
+        if (os)
+            return Recusado(erros, QStringLiteral("O DACTE do CT-e OS só é impresso em retrato."));
         modelo = pasta + QStringLiteral("DACTE_PAISAGEM.fr3");
         if (!QFile::exists(modelo))
             return Recusado(erros, QStringLiteral("Não há modelo de DACTE em paisagem (%1).")

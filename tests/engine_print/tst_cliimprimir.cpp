@@ -54,6 +54,7 @@ class TstCliImprimir : public QObject
     QTemporaryDir m_dir;
     QString m_cte;
     QString m_chaveCTe;
+    QString m_cteOS;
     QString m_mdfe;
 
     QString gravar(const QString& nome, const QString& texto)
@@ -74,6 +75,9 @@ private slots:
         const QString xmlCTe = CTeFixtures::GerarAssinado(cte, CTeFixtures::Opcoes(ve300));
         m_chaveCTe = cte.infCTe.Id.mid(3);
         m_cte = gravar(QStringLiteral("cte.xml"), xmlCTe);
+        TCTe os = CTeFixtures::CTeOSCompleto(ve300);
+        CTeFixtures::SimularAutorizacao(os);
+        m_cteOS = gravar(QStringLiteral("cteos.xml"), CTeFixtures::GerarAssinado(os, CTeFixtures::Opcoes(ve300, moCTeOS)));
         TMDFe mdfe = MDFeFixtures::MDFeCompleto();
         MDFeFixtures::SimularAutorizacao(mdfe);
         m_mdfe = gravar(QStringLiteral("mdfe.xml"), MDFeFixtures::GerarAssinado(mdfe, MDFeFixtures::Opcoes()));
@@ -86,6 +90,8 @@ private slots:
         QTest::addColumn<QStringList>("textos");
         QTest::newRow("DACTE") << QStringLiteral("cte") << QStringList{}
                                << QStringList{"DACTE", "000.001.234", "PROTOCOLO DE AUTORIZAÇÃO DE USO"};
+        QTest::newRow("DACTE em paisagem") << QStringLiteral("cte") << QStringList{"--paisagem"}
+                                           << QStringList{"DACTE", "000.001.234", "PROTOCOLO DE AUTORIZAÇÃO DE USO"};
         QTest::newRow("DACTE cancelado") << QStringLiteral("cte") << QStringList{"--cancelada"}
                                          << QStringList{"PROTOCOLO DE HOMOLOGAÇÃO DO CANCELAMENTO"};
         QTest::newRow("DAMDFE") << QStringLiteral("mdfe") << QStringList{}
@@ -105,6 +111,10 @@ private slots:
         const QString texto = FerramentasPdf::Texto(saida);
         for (const QString& t : textos)
             QVERIFY2(texto.contains(t), qPrintable(t + QStringLiteral(" não está em:\n") + texto));
+        const QString pagina = FerramentasPdf::Informacao(saida, QStringLiteral("Page size"));
+        const QRegularExpressionMatch medidas = QRegularExpression(QStringLiteral("^([\\d.]+) x ([\\d.]+)")).match(pagina);
+        QVERIFY2(medidas.hasMatch(), qPrintable(pagina));
+        QCOMPARE(medidas.captured(1).toDouble() > medidas.captured(2).toDouble(), extras.contains(QLatin1String("--paisagem")));
     }
 
     void eventoSobreODocumento()
@@ -127,6 +137,8 @@ private slots:
         QTest::newRow("sem arquivo") << QStringList{"-o", "x.pdf"} << 2 << "Informe o arquivo XML a imprimir.";
         QTest::newRow("DAMDFE em paisagem") << QStringList{"MDFE", "-o", "x.pdf", "--paisagem"} << 1
                                             << "O DAMDFE só é impresso em retrato.";
+        QTest::newRow("DACTE OS em paisagem") << QStringList{"CTEOS", "-o", "x.pdf", "--paisagem"} << 1
+                                              << "O DACTE do CT-e OS só é impresso em retrato.";
         QTest::newRow("evento que não é processado") << QStringList{"CTE", "-o", "x.pdf", "--evento", "CTE"} << 1
                                                      << "Nenhum evento processado (procEventoCTe)";
     }
@@ -135,7 +147,8 @@ private slots:
         QFETCH(QStringList, argumentos);
         QFETCH(int, codigo);
         QFETCH(QString, mensagem);
-        argumentos.replaceInStrings(QStringLiteral("MDFE"), m_mdfe).replaceInStrings(QStringLiteral("CTE"), m_cte);
+        argumentos.replaceInStrings(QStringLiteral("MDFE"), m_mdfe).replaceInStrings(QStringLiteral("CTEOS"), m_cteOS);
+        argumentos.replaceInStrings(QStringLiteral("CTE"), m_cte);
         argumentos.replaceInStrings(QStringLiteral("x.pdf"), m_dir.filePath(QStringLiteral("x.pdf")));
         const Resultado r = imprimir(argumentos);
         QCOMPARE(r.codigo, codigo);
