@@ -375,8 +375,11 @@ void TstRelatorio::textoQueEstica()
     QString longo;
     for (int i = 0; i < 60; ++i)
         longo += QStringLiteral("palavra ");
-    const QString texto = QStringLiteral("[banda Obs]\naltura = 10\n[texto TxtObs]\narea = 0 0 40 5\nesticar = sim\n"
+    const QString texto = QStringLiteral("[banda Obs]\naltura = 12\n[caixa Moldura]\narea = 0 0 90 12\n"
+                                         "[texto TxtObs]\narea = 0 0 40 5\nesticar = sim\n"
                                          "moldura = sim\ntexto = INICIO %1FIM\n"
+                                         "[texto TxtAbaixo]\narea = 0 6 40 5\ntexto = ABAIXO\n"
+                                         "[texto TxtAoLado]\narea = 45 6 40 5\ntexto = AOLADO\n"
                                          "[banda Depois]\naltura = 10\n[texto TxtDepois]\narea = 0 0 40 5\ntexto = DEPOIS\n")
                               .arg(longo);
     RelatorioPreparado preparado;
@@ -389,7 +392,13 @@ void TstRelatorio::textoQueEstica()
     const double depois = TopoPalavra(arquivo, QStringLiteral("DEPOIS"));
     QVERIFY(inicio >= 0);
     QVERIFY2(fim > inicio + 40, qPrintable(QString::number(fim)));
-    QVERIFY2(depois > fim, qPrintable(QStringLiteral("%1 %2").arg(fim).arg(depois)));
+    // What lies below the growing text moves down with it, what stands
+    // beside it stays, and the band holds the moved text.
+    const double abaixo = TopoPalavra(arquivo, QStringLiteral("ABAIXO"));
+    const double aoLado = TopoPalavra(arquivo, QStringLiteral("AOLADO"));
+    QVERIFY2(abaixo > fim, qPrintable(QStringLiteral("%1 %2").arg(fim).arg(abaixo)));
+    QVERIFY2(aoLado < fim, qPrintable(QStringLiteral("%1 %2").arg(fim).arg(aoLado)));
+    QVERIFY2(depois > abaixo, qPrintable(QStringLiteral("%1 %2").arg(abaixo).arg(depois)));
 }
 
 void TstRelatorio::errosDoModelo_data()

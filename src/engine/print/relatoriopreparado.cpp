@@ -124,13 +124,61 @@ bool ObjetoVisivel(const ObjetoRelatorio& objeto, const Contexto& contexto)
     return objeto.visivel && Condicao(objeto.condicao, contexto);
 }
 
+// Where each object of a band goes once its stretching texts have grown:
+// an object wholly below a growing text (and side by side with it) moves
+// down as much as that text grew; a box or line that reaches the band's
+// bottom grows with the band. `altura` receives the band's height.
+std::vector<QRectF> AreasNaBanda(const Banda& banda, const Contexto& contexto, double& altura)
+{
+    constexpr double folga = 0.05;
+    const auto& objetos = banda.objetos;
+    std::vector<double> crescimento(objetos.size(), 0.0);
+    for (std::size_t i = 0; i < objetos.size(); ++i) {
+        const ObjetoRelatorio& o = objetos[i];
+        if (o.esticar && o.tipo == TipoObjeto::Texto && ObjetoVisivel(o, contexto))
+            crescimento[i] =
+                std::max(0.0, AlturaTexto(o, Avaliar(o.texto, o.formato, contexto)) - o.area.height());
+    }
+    std::vector<QRectF> areas;
+    areas.reserve(objetos.size());
+    altura = banda.altura;
+    for (std::size_t i = 0; i < objetos.size(); ++i) {
+        QRectF area = objetos[i].area;
+        double deslocamento = 0;
+        for (std::size_t j = 0; j < objetos.size(); ++j) {
+            const QRectF& acima = objetos[j].area;
+            const bool abaixo = area.top() >= acima.bottom() - folga;
+            const bool aoLado = area.left() < acima.right() && acima.left() < area.right();
+            if (crescimento[j] > 0 && j != i && abaixo && aoLado)
+                deslocamento = std::max(deslocamento, crescimento[j]);
+        }
+        area.translate(0, deslocamento);
+        area.setHeight(area.height() + crescimento[i]);
+        areas.push_back(area);
+        const bool mudou = deslocamento > 0 || crescimento[i] > 0;
+        if (mudou && ObjetoVisivel(objetos[i], contexto) && objetos[i].tipo == TipoObjeto::Texto)
+            altura = std::max(altura, area.bottom());
+    }
+    // Frames drawn to the band's bottom follow it down: boxes and vertical
+    // lines grow, a horizontal line along the bottom moves.
+    const double aumento = altura - banda.altura;
+    for (std::size_t i = 0; aumento > 0 && i < objetos.size(); ++i) {
+        const ObjetoRelatorio& o = objetos[i];
+        if ((o.tipo != TipoObjeto::Caixa && o.tipo != TipoObjeto::Linha) || o.area.bottom() < banda.altura - folga)
+            continue;
+        if (o.tipo == TipoObjeto::Linha && o.area.height() <= folga)
+            areas[i].translate(0, aumento);
+        else
+            areas[i].setBottom(areas[i].bottom() + aumento);
+    }
+    return areas;
+}
+
 // The band's height, grown to hold its stretching texts.
 double AlturaBanda(const Banda& banda, const Contexto& contexto)
 {
-    double altura = banda.altura;
-    for (const ObjetoRelatorio& objeto : banda.objetos)
-        if (objeto.esticar && objeto.tipo == TipoObjeto::Texto && ObjetoVisivel(objeto, contexto))
-            altura = std::max(altura, objeto.area.y() + AlturaTexto(objeto, Avaliar(objeto.texto, objeto.formato, contexto)));
+    double altura = 0;
+    AreasNaBanda(banda, contexto, altura);
     return altura;
 }
 
@@ -272,17 +320,18 @@ void RelatorioPreparado::Acrescentar(const ModeloRelatorio& modelo, const DadosR
         Pagina pagina{modelo.pagina, {}};
         for (const Colocada& colocada : colocadas) {
             contexto.linhas = colocada.linhas;
-            for (const ObjetoRelatorio& original : colocada.banda->objetos) {
+            double alturaBanda = 0;
+            const std::vector<QRectF> areas = AreasNaBanda(*colocada.banda, contexto, alturaBanda);
+            for (std::size_t i = 0; i < colocada.banda->objetos.size(); ++i) {
+                const ObjetoRelatorio& original = colocada.banda->objetos[i];
                 if (!ObjetoVisivel(original, contexto))
                     continue;
                 ObjetoRelatorio objeto = original;
-                objeto.area.translate(modelo.pagina.margens.left(), colocada.y);
+                objeto.area = areas[i].translated(modelo.pagina.margens.left(), colocada.y);
                 if (objeto.tipo == TipoObjeto::Imagem)
                     objeto.imagem = ImagemDoObjeto(original, contexto);
                 else if (!objeto.textoLiteral)
                     objeto.texto = Avaliar(original.texto, original.formato, contexto);
-                if (objeto.esticar && objeto.tipo == TipoObjeto::Texto)
-                    objeto.area.setHeight(std::max(objeto.area.height(), AlturaTexto(objeto, objeto.texto)));
                 pagina.objetos.push_back(std::move(objeto));
             }
         }
