@@ -3,6 +3,7 @@
 #include "engineerror.h"
 #include "chave.h"
 #include "compactacao.h"
+#include "documentoatualizado.h"
 #include "eventodfe.h"
 #include "func.h"
 #include "inutcte.h"
@@ -211,44 +212,26 @@ TWebServices::~TWebServices() = default;
 
 namespace {
 
-// A document listed by the engine with the given key; null when none.
 Conhecimento* porChave(TConhecimentos& lista, const QString& chave)
 {
-    for (int i = 0; i < lista.Count(); ++i)
-        if (lista.Items(i).NumID() == chave)
-            return &lista.Items(i);
-    return nullptr;
+    return DocumentoAtualizado::PorChave(lista, chave);
 }
 
-// The authority's digest must be the one the document was signed with.
 // The situation query compares ignoring letter case.
 void conferirDigest(const TCTeEngine& motor, const Conhecimento& item, const QString& digVal,
                     Qt::CaseSensitivity caixa = Qt::CaseSensitive)
 {
-    if (motor.Configuracoes().Geral().ValidarDigest() && !digVal.isEmpty()
-        && digVal.compare(item.CTe().signature.DigestValue, caixa) != 0)
-        throw EngineError(QStringLiteral("DigestValue do documento %1 não confere.").arg(item.NumID()));
+    DocumentoAtualizado::ConferirDigest(motor, item.NumID(), item.CTe().signature.DigestValue, digVal, caixa);
 }
 
-// Whether an updated document is filed: Salvar on and, with
-// SalvarApenasCTeProcessados, only when processed.
 bool deveArquivar(const TCTeEngine& motor, const Conhecimento& item)
 {
-    const auto& arquivos = motor.Configuracoes().Arquivos();
-    return arquivos.Salvar() && (!arquivos.SalvarApenasCTeProcessados() || item.Processado());
+    return DocumentoAtualizado::DeveArquivar(motor, item, motor.Configuracoes().Arquivos().SalvarApenasCTeProcessados());
 }
 
-// Files an updated document: over its own file when it has one, and under
-// the computed name when that is another.
 void arquivar(TCTeEngine& motor, Conhecimento& item)
 {
-    if (!deveArquivar(motor, item))
-        return;
-    if (!item.NomeArq().isEmpty() && QFile::exists(item.NomeArq()))
-        motor.Gravar(item.NomeArq(), item.XMLOriginal());
-    const QString calculado = item.CalcularNomeArquivoCompleto();
-    if (calculado != item.NomeArq())
-        item.GravarXML();
+    DocumentoAtualizado::Arquivar(motor, item, motor.Configuracoes().Arquivos().SalvarApenasCTeProcessados());
 }
 
 } // namespace

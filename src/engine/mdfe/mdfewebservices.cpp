@@ -2,6 +2,7 @@
 
 #include "chavedfe.h"
 #include "compactacao.h"
+#include "documentoatualizado.h"
 #include "engineerror.h"
 #include "eventodfe.h"
 #include "func.h"
@@ -138,37 +139,23 @@ QDateTime dataHora(const QString& texto)
 
 Manifesto* porChave(TManifestos& lista, const QString& chave)
 {
-    for (int i = 0; i < lista.Count(); ++i)
-        if (lista.Items(i).NumID() == chave)
-            return &lista.Items(i);
-    return nullptr;
+    return DocumentoAtualizado::PorChave(lista, chave);
 }
 
-// The authority's digest must be the one the manifest was signed with.
 void conferirDigest(const TMDFeEngine& motor, const Manifesto& item, const QString& digVal,
                     Qt::CaseSensitivity caixa = Qt::CaseSensitive)
 {
-    if (motor.Configuracoes().Geral().ValidarDigest() && !digVal.isEmpty()
-        && digVal.compare(item.MDFe().signature.DigestValue, caixa) != 0)
-        throw EngineError(QStringLiteral("DigestValue do documento %1 não confere.").arg(item.NumID()));
+    DocumentoAtualizado::ConferirDigest(motor, item.NumID(), item.MDFe().signature.DigestValue, digVal, caixa);
 }
 
 bool deveArquivar(const TMDFeEngine& motor, const Manifesto& item)
 {
-    const auto& arquivos = motor.Configuracoes().Arquivos();
-    return arquivos.Salvar() && (!arquivos.SalvarApenasMDFeProcessados() || item.Processado());
+    return DocumentoAtualizado::DeveArquivar(motor, item, motor.Configuracoes().Arquivos().SalvarApenasMDFeProcessados());
 }
 
-// Files an updated manifest: over its own file when it has one, and under
-// the computed name when that is another.
 void arquivar(TMDFeEngine& motor, Manifesto& item)
 {
-    if (!deveArquivar(motor, item))
-        return;
-    if (!item.NomeArq().isEmpty() && QFile::exists(item.NomeArq()))
-        motor.Gravar(item.NomeArq(), item.XMLOriginal());
-    if (item.CalcularNomeArquivoCompleto() != item.NomeArq())
-        item.GravarXML();
+    DocumentoAtualizado::Arquivar(motor, item, motor.Configuracoes().Arquivos().SalvarApenasMDFeProcessados());
 }
 
 // The processed manifest: mdfeProc with the signed MDFe and the protocol as received.
