@@ -3,12 +3,12 @@
 // schemas (document only, and document plus modal). Schemas are parsed once
 // (cache), as in a run of the program.
 
-#include "certificadosteste.h"
-#include "ctefixtures.h"
+#include "tests/assinatura/certificadosteste.h"
+#include "tests/engine/ctefixtures.h"
 
-#include "assinaturaxml.h"
-#include "certificado.h"
-#include "validacaoschema.h"
+#include "engine/common/assinaturaxml.h"
+#include "engine/common/certificado.h"
+#include "engine/common/validacaoschema.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,9 +2,9 @@
 // and of a full CT-e OS, layouts 3.00 and 4.00, signature template included.
 // Each iteration writes the document from its model, key and alerts included.
 
-#include "ctefixtures.h"
-#include "ctexmlreader.h"
-#include "ctexmlwriter.h"
+#include "tests/engine/ctefixtures.h"
+#include "engine/cte/ctexmlreader.h"
+#include "engine/cte/ctexmlwriter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,12 +2,12 @@
 // preparation, layout and PDF output of our report layer. Goals: under 50 ms
 // per page and under 150 KB per file (counters "paginas" and "bytes").
 
-#include "mdfefixtures.h"
+#include "tests/engine_mdfe/mdfefixtures.h"
 
-#include "damdfeprinter.h"
-#include "ctefixtures.h"
-#include "dacteprinter.h"
-#include "configuracoes.h"
+#include "engine/print/damdfeprinter.h"
+#include "tests/engine/ctefixtures.h"
+#include "engine/print/dacteprinter.h"
+#include "engine/common/configuracoes.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

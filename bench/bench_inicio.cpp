@@ -2,9 +2,9 @@
 // reseller branding, structure check and the login window painted, as
 // executaObrantel does them (the process and QApplication already exist).
 
-#include "criacaobanco.h"
-#include "dm.h"
-#include "frmsenha.h"
+#include "data/criacaobanco.h"
+#include "data/dm.h"
+#include "shell/frmsenha.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,12 +2,12 @@
 // compressed, and the whole synchronous send with the answer replayed (all
 // of it our own code) or answered by sefaz-sim on loopback.
 
-#include "simuladorbench.h"
-#include "mdfefixtures.h"
+#include "bench/simuladorbench.h"
+#include "tests/engine_mdfe/mdfefixtures.h"
 
-#include "compactacao.h"
-#include "mdfeengine.h"
-#include "mdfewebservices.h"
+#include "engine/common/compactacao.h"
+#include "engine/mdfe/mdfeengine.h"
+#include "engine/mdfe/mdfewebservices.h"
 
 #include <QCoreApplication>
 

@@ -3,9 +3,9 @@
 // of one document (CTE_NOTAS filtered by company and CT-e). The time should
 // stay flat as N grows, because MAX is read from a descending index.
 
-#include "conexaobanco.h"
-#include "criacaobanco.h"
-#include "dm.h"
+#include "data/conexaobanco.h"
+#include "data/criacaobanco.h"
+#include "data/dm.h"
 
 #include <QCoreApplication>
 #include <QSqlError>

@@ -3,10 +3,10 @@
 // and the same query with the transport replaced by a canned answer: the
 // ratio of the two is the share of the time spent in our own code.
 
-#include "simuladorbench.h"
+#include "bench/simuladorbench.h"
 
-#include "cteengine.h"
-#include "ctewebservices.h"
+#include "engine/cte/cteengine.h"
+#include "engine/cte/ctewebservices.h"
 
 #include <QCoreApplication>
 

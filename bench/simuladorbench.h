@@ -2,7 +2,7 @@
 // sefaz-sim started for a benchmark: test certificates in a temporary folder,
 // the simulator on loopback, stopped at the end. Any failure ends the run.
 
-#include "certificadosteste.h"
+#include "tests/assinatura/certificadosteste.h"
 
 #include <QDir>
 #include <QFile>

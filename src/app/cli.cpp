@@ -1,16 +1,16 @@
-#include "cli.h"
+#include "app/cli.h"
 
-#include "criacaobanco.h"
-#include "dataerror.h"
-#include "func.h"
-#include "mdfexmlreader.h"
-#include "mdfexmlwriter.h"
-#include "regerar.h"
+#include "data/criacaobanco.h"
+#include "data/dataerror.h"
+#include "common/func.h"
+#include "engine/mdfe/mdfexmlreader.h"
+#include "engine/mdfe/mdfexmlwriter.h"
+#include "engine/cte/regerar.h"
 
-#include "assinaturaxml.h"
-#include "certificado.h"
-#include "engineerror.h"
-#include "validacaoschema.h"
+#include "engine/common/assinaturaxml.h"
+#include "engine/common/certificado.h"
+#include "engine/common/engineerror.h"
+#include "engine/common/validacaoschema.h"
 
 #include <QCoreApplication>
 #include <QDir>

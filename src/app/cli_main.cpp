@@ -1,4 +1,4 @@
-#include "cli.h"
+#include "app/cli.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,18 +1,18 @@
 // obrantel-cli imprimir: a CT-e, CT-e OS or MDF-e file (plain or processed),
 // or an event over its document, printed to PDF.
 
-#include "cli.h"
+#include "app/cli.h"
 
-#include "configuracoes.h"
-#include "cteengine.h"
-#include "dacteprinter.h"
-#include "damdfeprinter.h"
-#include "engineerror.h"
-#include "errorelatorio.h"
-#include "eventomdfe.h"
-#include "mdfeengine.h"
-#include "retornoeventomdfe.h"
-#include "retornoseventos.h"
+#include "engine/common/configuracoes.h"
+#include "engine/cte/cteengine.h"
+#include "engine/print/dacteprinter.h"
+#include "engine/print/damdfeprinter.h"
+#include "engine/common/engineerror.h"
+#include "engine/print/errorelatorio.h"
+#include "engine/mdfe/eventomdfe.h"
+#include "engine/mdfe/mdfeengine.h"
+#include "engine/mdfe/retornoeventomdfe.h"
+#include "engine/cte/retornoseventos.h"
 
 #include <QDir>
 #include <QFile>

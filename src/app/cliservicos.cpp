@@ -1,19 +1,19 @@
 // obrantel-cli commands that talk to the tax authority's web services.
 
-#include "cli.h"
+#include "app/cli.h"
 
-#include "chavedfe.h"
-#include "cteengine.h"
-#include "ctewebservices.h"
-#include "dfetipos.h"
-#include "engineerror.h"
-#include "eventocte.h"
-#include "eventodfe.h"
-#include "func.h"
-#include "manifestos.h"
-#include "mdfeengine.h"
-#include "mdfeenvevento.h"
-#include "mdfewebservices.h"
+#include "engine/common/chavedfe.h"
+#include "engine/cte/cteengine.h"
+#include "engine/cte/ctewebservices.h"
+#include "engine/common/dfetipos.h"
+#include "engine/common/engineerror.h"
+#include "engine/cte/eventocte.h"
+#include "engine/common/eventodfe.h"
+#include "common/func.h"
+#include "engine/mdfe/manifestos.h"
+#include "engine/mdfe/mdfeengine.h"
+#include "engine/mdfe/mdfeenvevento.h"
+#include "engine/mdfe/mdfewebservices.h"
 
 #include <QDir>
 #include <QFile>

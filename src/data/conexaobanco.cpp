@@ -1,6 +1,6 @@
-#include "conexaobanco.h"
+#include "data/conexaobanco.h"
 
-#include "dataerror.h"
+#include "data/dataerror.h"
 
 #include <QSqlError>
 

@@ -1,7 +1,7 @@
-#include "criacaobanco.h"
+#include "data/criacaobanco.h"
 
-#include "dataerror.h"
-#include "scriptrunner.h"
+#include "data/dataerror.h"
+#include "data/scriptrunner.h"
 
 #include <QFile>
 #include <QFileInfo>

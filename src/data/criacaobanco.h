@@ -2,7 +2,7 @@
 // Creation of a new Obrantel database: the empty file through the Firebird
 // client library, then the structure script (and the demo data on request).
 
-#include "conexaobanco.h"
+#include "data/conexaobanco.h"
 
 #include <QString>
 #include <QStringList>

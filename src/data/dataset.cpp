@@ -1,8 +1,8 @@
-#include "dataset.h"
+#include "data/dataset.h"
 
-#include "dataerror.h"
-#include "identificadorsql.h"
-#include "transacao.h"
+#include "data/dataerror.h"
+#include "data/identificadorsql.h"
+#include "data/transacao.h"
 
 #include <QSqlError>
 #include <QSqlField>

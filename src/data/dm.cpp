@@ -1,9 +1,9 @@
-#include "dm.h"
+#include "data/dm.h"
 
-#include "dataerror.h"
-#include "identificadorsql.h"
-#include "inifile.h"
-#include "sessao.h"
+#include "data/dataerror.h"
+#include "data/identificadorsql.h"
+#include "common/inifile.h"
+#include "data/sessao.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,8 +3,8 @@
 // their named transactions, next codes and one-value look-ups. No windows:
 // messages reach the user through whoever catches the DataError.
 
-#include "conexaobanco.h"
-#include "transacao.h"
+#include "data/conexaobanco.h"
+#include "data/transacao.h"
 
 #include <QObject>
 #include <QSqlDatabase>

@@ -1,6 +1,6 @@
-#include "identificadorsql.h"
+#include "data/identificadorsql.h"
 
-#include "dataerror.h"
+#include "data/dataerror.h"
 
 bool identificadorSimples(const QString& nome)
 {

@@ -1,4 +1,4 @@
-#include "interfaceusuario.h"
+#include "data/interfaceusuario.h"
 
 namespace {
 

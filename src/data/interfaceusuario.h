@@ -29,7 +29,8 @@ InterfaceUsuario& UI();
 // Installs `ui` (not owned); nullptr returns to the default.
 void defineInterfaceUsuario(InterfaceUsuario* ui);
 
-// KDialog as every Part calls it.
+// The message dialog as the data modules and windows call it: text, title, kind
+// ("INFO", "ERRO", …) and optional details shown under "Leia mais".
 bool KDialog(const QString& texto, const QString& titulo, const QString& tipo, const QString& detalhes = {});
 
 // Records every message and status line; answers questions from a queue

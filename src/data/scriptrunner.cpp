@@ -1,4 +1,4 @@
-#include "scriptrunner.h"
+#include "data/scriptrunner.h"
 
 #include <QRegularExpression>
 #include <QSqlError>

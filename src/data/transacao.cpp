@@ -1,6 +1,6 @@
-#include "transacao.h"
+#include "data/transacao.h"
 
-#include "dataerror.h"
+#include "data/dataerror.h"
 
 #include <QSqlError>
 

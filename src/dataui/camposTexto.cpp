@@ -1,4 +1,4 @@
-#include "camposTexto.h"
+#include "dataui/camposTexto.h"
 
 CampoMultilinha::CampoMultilinha(QWidget* parent)
     : QPlainTextEdit(parent)

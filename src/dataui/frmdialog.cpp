@@ -1,4 +1,4 @@
-#include "frmdialog.h"
+#include "dataui/frmdialog.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "frmselecionacertificado.h"
+#include "dataui/frmselecionacertificado.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

@@ -2,7 +2,7 @@
 // The certificate picker: the certificates of the store in a list; the user
 // picks one and the window returns its serial number.
 
-#include "certificado.h"
+#include "engine/common/certificado.h"
 
 #include <QDialog>
 #include <QList>

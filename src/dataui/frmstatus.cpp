@@ -1,4 +1,4 @@
-#include "frmstatus.h"
+#include "dataui/frmstatus.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
-#include "interfacejanelas.h"
+#include "dataui/interfacejanelas.h"
 
-#include "frmdialog.h"
-#include "frmstatus.h"
+#include "dataui/frmdialog.h"
+#include "dataui/frmstatus.h"
 
 #include <QApplication>
 

@@ -2,7 +2,7 @@
 // The user-interface port as the desktop program provides it: KDialog's window
 // and the status window.
 
-#include "interfaceusuario.h"
+#include "data/interfaceusuario.h"
 
 class QWidget;
 

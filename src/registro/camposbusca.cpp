@@ -1,6 +1,6 @@
-#include "camposbusca.h"
+#include "registro/camposbusca.h"
 
-#include "identificadorsql.h"
+#include "data/identificadorsql.h"
 
 #include <QLineEdit>
 #include <QValidator>

@@ -1,8 +1,8 @@
-#include "frameviews.h"
+#include "registro/frameviews.h"
 
-#include "dataset.h"
-#include "dm.h"
-#include "sessao.h"
+#include "data/dataset.h"
+#include "data/dm.h"
+#include "data/sessao.h"
 
 #include <QSqlRecord>
 #include <QStandardItemModel>

@@ -3,7 +3,7 @@
 // The database lists stay empty until the owner calls abre(); atualiza()
 // reads them again (after the registers change them, say).
 
-#include "modelodataset.h"
+#include "registro/modelodataset.h"
 
 #include <QObject>
 

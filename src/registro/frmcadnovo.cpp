@@ -1,12 +1,12 @@
-#include "frmcadnovo.h"
+#include "registro/frmcadnovo.h"
 
-#include "camposbusca.h"
-#include "dataerror.h"
-#include "dm.h"
-#include "gradedataset.h"
-#include "identificadorsql.h"
-#include "interfaceusuario.h"
-#include "vinculocampos.h"
+#include "registro/camposbusca.h"
+#include "data/dataerror.h"
+#include "data/dm.h"
+#include "registro/gradedataset.h"
+#include "data/identificadorsql.h"
+#include "data/interfaceusuario.h"
+#include "registro/vinculocampos.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

@@ -8,8 +8,8 @@
 // virtual hooks; DSPadrao's antesInserir/antesEditar hold the permission
 // checks (an instance that needs its own calls permite() in it too).
 
-#include "dataset.h"
-#include "modelodataset.h"
+#include "data/dataset.h"
+#include "registro/modelodataset.h"
 
 #include <QWidget>
 

@@ -1,9 +1,9 @@
-#include "frmconscli.h"
+#include "registro/frmconscli.h"
 
-#include "camposbusca.h"
-#include "func.h"
-#include "gradedataset.h"
-#include "interfaceusuario.h"
+#include "registro/camposbusca.h"
+#include "common/func.h"
+#include "registro/gradedataset.h"
+#include "data/interfaceusuario.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -3,7 +3,7 @@
 // chosen customer's code goes into the opener's record, into the column of
 // the lookup mode (see colunaDoModo).
 
-#include "frmconsulta.h"
+#include "registro/frmconsulta.h"
 
 class QGroupBox;
 class QLineEdit;

@@ -1,7 +1,7 @@
-#include "frmconsnovo.h"
+#include "registro/frmconsnovo.h"
 
-#include "camposbusca.h"
-#include "gradedataset.h"
+#include "registro/camposbusca.h"
+#include "registro/gradedataset.h"
 
 #include <QComboBox>
 #include <QGridLayout>

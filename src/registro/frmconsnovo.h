@@ -2,8 +2,8 @@
 // Lookups by search mode ("Palavra Chave", "Nome", "Código") of CFOP,
 // municipalities and countries; "&Localizar" fills the opener's record.
 
-#include "frmconsulta.h"
-#include "modelodataset.h"
+#include "registro/frmconsulta.h"
+#include "registro/modelodataset.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,11 +1,11 @@
-#include "frmconsnovos.h"
+#include "registro/frmconsnovos.h"
 
-#include "camposbusca.h"
-#include "dataerror.h"
-#include "dm.h"
-#include "gradedataset.h"
-#include "interfaceusuario.h"
-#include "sessao.h"
+#include "registro/camposbusca.h"
+#include "data/dataerror.h"
+#include "data/dm.h"
+#include "registro/gradedataset.h"
+#include "data/interfaceusuario.h"
+#include "data/sessao.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,8 +4,8 @@
 // hands the chosen row to the opener's callback (its InsereVeiculo /
 // InsereMotorista) and closes.
 
-#include "frmconsulta.h"
-#include "modelodataset.h"
+#include "registro/frmconsulta.h"
+#include "registro/modelodataset.h"
 
 #include <functional>
 

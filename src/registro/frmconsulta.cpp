@@ -1,9 +1,9 @@
-#include "frmconsulta.h"
+#include "registro/frmconsulta.h"
 
-#include "dataerror.h"
-#include "dm.h"
-#include "gradedataset.h"
-#include "interfaceusuario.h"
+#include "data/dataerror.h"
+#include "data/dm.h"
+#include "registro/gradedataset.h"
+#include "data/interfaceusuario.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -8,7 +8,7 @@
 // record is put into editing first). Enter moves to the next control (or
 // presses the focused button); Esc closes.
 
-#include "dataset.h"
+#include "data/dataset.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,6 +1,6 @@
-#include "gradedataset.h"
+#include "registro/gradedataset.h"
 
-#include "dataset.h"
+#include "data/dataset.h"
 
 #include <QHeaderView>
 

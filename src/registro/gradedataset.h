@@ -3,7 +3,7 @@
 // current row stays selected. With clickable titles, a click on a column
 // title makes that column the search column (its title in bold).
 
-#include "modelodataset.h"
+#include "registro/modelodataset.h"
 
 #include <QTableView>
 

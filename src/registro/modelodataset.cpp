@@ -1,6 +1,6 @@
-#include "modelodataset.h"
+#include "registro/modelodataset.h"
 
-#include "dataset.h"
+#include "data/dataset.h"
 
 #include <QDate>
 #include <QFont>

@@ -1,8 +1,8 @@
-#include "vinculocampos.h"
+#include "registro/vinculocampos.h"
 
-#include "dataerror.h"
-#include "dataset.h"
-#include "interfaceusuario.h"
+#include "data/dataerror.h"
+#include "data/dataset.h"
+#include "data/interfaceusuario.h"
 
 #include <QCheckBox>
 #include <QComboBox>

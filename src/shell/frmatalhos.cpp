@@ -1,6 +1,6 @@
-#include "frmatalhos.h"
+#include "shell/frmatalhos.h"
 
-#include "frmmenu.h"
+#include "shell/frmmenu.h"
 
 #include <QAction>
 #include <QGroupBox>

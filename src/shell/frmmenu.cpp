@@ -1,13 +1,13 @@
-#include "frmmenu.h"
+#include "shell/frmmenu.h"
 
-#include "dataerror.h"
-#include "dm.h"
-#include "frmatalhos.h"
-#include "frmselemp.h"
-#include "func.h"
-#include "interfaceusuario.h"
-#include "janelas.h"
-#include "sessao.h"
+#include "data/dataerror.h"
+#include "data/dm.h"
+#include "shell/frmatalhos.h"
+#include "shell/frmselemp.h"
+#include "common/func.h"
+#include "data/interfaceusuario.h"
+#include "shell/janelas.h"
+#include "data/sessao.h"
 
 #include <QApplication>
 #include <QCloseEvent>

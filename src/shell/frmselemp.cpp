@@ -1,11 +1,11 @@
-#include "frmselemp.h"
+#include "shell/frmselemp.h"
 
-#include "camposbusca.h"
-#include "dataerror.h"
-#include "dm.h"
-#include "interfaceusuario.h"
-#include "janelas.h"
-#include "sessao.h"
+#include "registro/camposbusca.h"
+#include "data/dataerror.h"
+#include "data/dm.h"
+#include "data/interfaceusuario.h"
+#include "shell/janelas.h"
+#include "data/sessao.h"
 
 #include <QCloseEvent>
 #include <QDialogButtonBox>

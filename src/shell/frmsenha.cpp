@@ -1,11 +1,11 @@
-#include "frmsenha.h"
+#include "shell/frmsenha.h"
 
-#include "camposbusca.h"
-#include "dataerror.h"
-#include "dm.h"
-#include "func.h"
-#include "interfaceusuario.h"
-#include "sessao.h"
+#include "registro/camposbusca.h"
+#include "data/dataerror.h"
+#include "data/dm.h"
+#include "common/func.h"
+#include "data/interfaceusuario.h"
+#include "data/sessao.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,15 +1,15 @@
-#include "inicio.h"
+#include "shell/inicio.h"
 
-#include "dataerror.h"
-#include "dfessl.h"
-#include "dm.h"
-#include "frmmenu.h"
-#include "frmselemp.h"
-#include "frmselecionacertificado.h"
-#include "frmsenha.h"
-#include "instanciaunica.h"
-#include "interfacejanelas.h"
-#include "processos.h"
+#include "data/dataerror.h"
+#include "engine/common/dfessl.h"
+#include "data/dm.h"
+#include "shell/frmmenu.h"
+#include "shell/frmselemp.h"
+#include "dataui/frmselecionacertificado.h"
+#include "shell/frmsenha.h"
+#include "shell/instanciaunica.h"
+#include "dataui/interfacejanelas.h"
+#include "shell/processos.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "instanciaunica.h"
+#include "shell/instanciaunica.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "janelas.h"
+#include "shell/janelas.h"
 
-#include "interfaceusuario.h"
+#include "data/interfaceusuario.h"
 
 namespace {
 

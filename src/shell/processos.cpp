@@ -1,4 +1,4 @@
-#include "processos.h"
+#include "shell/processos.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 // obrantel-cli as a user runs it: exit statuses, messages, the database it makes.
 
-#include "bancoteste.h"
-#include "dm.h"
-#include "mdfefixtures.h"
+#include "tests/support/bancoteste.h"
+#include "data/dm.h"
+#include "tests/engine_mdfe/mdfefixtures.h"
 
 #include <QFileInfo>
 #include <QProcess>

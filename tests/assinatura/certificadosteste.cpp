@@ -1,4 +1,4 @@
-#include "certificadosteste.h"
+#include "tests/assinatura/certificadosteste.h"
 
 #include <QDir>
 #include <QFile>

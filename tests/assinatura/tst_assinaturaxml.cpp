@@ -1,14 +1,14 @@
 // Enveloped XML signatures of documents, events and voiding requests. The
 // independent check is `xmlsec1 --verify` trusting the test CA.
 
-#include "certificadosteste.h"
-#include "ctefixtures.h"
+#include "tests/assinatura/certificadosteste.h"
+#include "tests/engine/ctefixtures.h"
 
-#include "assinaturaxml.h"
-#include "canonicorapido.h"
-#include "certificado.h"
-#include "dfessl.h"
-#include "engineerror.h"
+#include "engine/common/assinaturaxml.h"
+#include "engine/common/canonicorapido.h"
+#include "engine/common/certificado.h"
+#include "engine/common/dfessl.h"
+#include "engine/common/engineerror.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 // obrantel-cli assinar / verificar / validar / certificado, run as a process.
 
-#include "certificadosteste.h"
-#include "ctefixtures.h"
+#include "tests/assinatura/certificadosteste.h"
+#include "tests/engine/ctefixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>

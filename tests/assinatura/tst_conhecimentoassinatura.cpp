@@ -1,13 +1,13 @@
 // Signing and validating CT-e documents through the engine's document list:
 // CNPJ check, signature read back into the model, two-step validation.
 
-#include "certificadosteste.h"
-#include "ctefixtures.h"
+#include "tests/assinatura/certificadosteste.h"
+#include "tests/engine/ctefixtures.h"
 
-#include "certificado.h"
-#include "conhecimentos.h"
-#include "cteengine.h"
-#include "engineerror.h"
+#include "engine/common/certificado.h"
+#include "engine/cte/conhecimentos.h"
+#include "engine/cte/cteengine.h"
+#include "engine/common/engineerror.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 // XSD validation with the published schemas: messages, schema file lookup
 // and the cache of parsed schemas.
 
-#include "ctefixtures.h"
+#include "tests/engine/ctefixtures.h"
 
-#include "dfessl.h"
-#include "engineerror.h"
-#include "validacaoschema.h"
+#include "engine/common/dfessl.h"
+#include "engine/common/engineerror.h"
+#include "engine/common/validacaoschema.h"
 
 #include <QDir>
 #include <QFile>

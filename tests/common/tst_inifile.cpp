@@ -1,5 +1,5 @@
-#include "dataerror.h"
-#include "dm.h"
+#include "data/dataerror.h"
+#include "data/dm.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Permissions of the logged-in user per function and kind of action.
 
-#include "bancoteste.h"
-#include "sessao.h"
+#include "tests/support/bancoteste.h"
+#include "data/sessao.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 // The structure check and the updater script "93178-1.sql" (as installed beside
 // the programs) on databases of the structure before 93178.
 
-#include "bancoteste.h"
-#include "dataerror.h"
-#include "scriptrunner.h"
+#include "tests/support/bancoteste.h"
+#include "data/dataerror.h"
+#include "data/scriptrunner.h"
 
 #include <QSqlQuery>
 #include <QtTest>

@@ -1,9 +1,9 @@
 // The dataset on a real table: post of new and changed rows, cancel, delete,
 // refresh keeping the row, hooks, database errors and transactions.
 
-#include "bancoteste.h"
-#include "dataerror.h"
-#include "dataset.h"
+#include "tests/support/bancoteste.h"
+#include "data/dataerror.h"
+#include "data/dataset.h"
 
 #include <QSignalSpy>
 #include <QSqlQuery>

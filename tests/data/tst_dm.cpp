@@ -1,8 +1,8 @@
 // The data-module core on a fresh embedded database: next codes, one-value
 // look-ups, qualified search names, connection errors and the name guard.
 
-#include "bancoteste.h"
-#include "dataerror.h"
+#include "tests/support/bancoteste.h"
+#include "data/dataerror.h"
 
 #include <QSqlQuery>
 #include <QtTest>

@@ -2,8 +2,8 @@
 // size, not-null mark and primary key, the generated row codes, the indexes of
 // the next-code look-ups and the demo data.
 
-#include "bancoteste.h"
-#include "dataerror.h"
+#include "tests/support/bancoteste.h"
+#include "data/dataerror.h"
 
 #include <QMap>
 #include <QSqlQuery>

@@ -1,9 +1,9 @@
 // The same data module over TCP, against the Firebird server that
 // scripts/test starts on loopback.
 
-#include "bancoteste.h"
-#include "criacaobanco.h"
-#include "dataerror.h"
+#include "tests/support/bancoteste.h"
+#include "data/criacaobanco.h"
+#include "data/dataerror.h"
 
 #include <QFile>
 #include <QSqlQuery>

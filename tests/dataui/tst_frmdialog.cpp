@@ -1,7 +1,7 @@
-#include "camposTexto.h"
-#include "frmdialog.h"
-#include "frmstatus.h"
-#include "interfacejanelas.h"
+#include "dataui/camposTexto.h"
+#include "dataui/frmdialog.h"
+#include "dataui/frmstatus.h"
+#include "dataui/interfacejanelas.h"
 
 #include <QApplication>
 #include <QPushButton>

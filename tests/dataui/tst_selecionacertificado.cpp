@@ -1,9 +1,9 @@
 // The certificate picker window and the provider operation that uses it.
 
-#include "certificadosteste.h"
-#include "frmselecionacertificado.h"
+#include "tests/assinatura/certificadosteste.h"
+#include "dataui/frmselecionacertificado.h"
 
-#include "dfessl.h"
+#include "engine/common/dfessl.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>

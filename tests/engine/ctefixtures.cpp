@@ -1,4 +1,4 @@
-#include "ctefixtures.h"
+#include "tests/engine/ctefixtures.h"
 
 namespace CTeFixtures {
 

@@ -2,8 +2,8 @@
 // Documents built in code for the CT-e writer tests and benchmark: a CT-e
 // (model 57, road) and a CT-e OS (model 67) with every group the builders fill.
 
-#include "cte.h"
-#include "ctexmlwriter.h"
+#include "engine/cte/cte.h"
+#include "engine/cte/ctexmlwriter.h"
 
 namespace CTeFixtures {
 

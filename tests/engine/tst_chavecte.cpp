@@ -1,10 +1,10 @@
 // Access key, check digit, numeric-code draw and the code conversions of the
 // CT-e enumerations.
 
-#include "chave.h"
-#include "ctefixtures.h"
-#include "ctexmlwriter.h"
-#include "pcnconversao.h"
+#include "engine/cte/chave.h"
+#include "tests/engine/ctefixtures.h"
+#include "engine/cte/ctexmlwriter.h"
+#include "engine/cte/pcnconversao.h"
 
 #include <QtTest>
 

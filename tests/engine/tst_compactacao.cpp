@@ -1,4 +1,4 @@
-#include "compactacao.h"
+#include "engine/common/compactacao.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

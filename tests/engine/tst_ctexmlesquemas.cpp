@@ -2,10 +2,10 @@
 // element on its own, then the authorised wrapper) and the round trip
 // write -> read -> write, for CT-e and CT-e OS in layouts 3.00 and 4.00.
 
-#include "ctefixtures.h"
-#include "ctexmlreader.h"
-#include "ctexmlwriter.h"
-#include "validacaoxsd.h"
+#include "tests/engine/ctefixtures.h"
+#include "engine/cte/ctexmlreader.h"
+#include "engine/cte/ctexmlwriter.h"
+#include "tests/engine/validacaoxsd.h"
 
 #include <QtTest>
 

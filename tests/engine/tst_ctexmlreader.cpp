@@ -2,9 +2,9 @@
 // against the model that produced it), the processing wrapper and signature,
 // and refusal of what it must not parse.
 
-#include "ctefixtures.h"
-#include "ctexmlreader.h"
-#include "ctexmlwriter.h"
+#include "tests/engine/ctefixtures.h"
+#include "engine/cte/ctexmlreader.h"
+#include "engine/cte/ctexmlwriter.h"
 
 #include <QtTest>
 

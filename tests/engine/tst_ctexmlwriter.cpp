@@ -2,10 +2,10 @@
 // texts are read back from the output with XPath (libxml2), not by searching
 // the text, so a value in the wrong place fails.
 
-#include "ctefixtures.h"
-#include "ctexmlreader.h"
-#include "ctexmlwriter.h"
-#include "validacaoxsd.h"
+#include "tests/engine/ctefixtures.h"
+#include "engine/cte/ctexmlreader.h"
+#include "engine/cte/ctexmlwriter.h"
+#include "tests/engine/validacaoxsd.h"
 
 #include <QCryptographicHash>
 #include <QtTest>

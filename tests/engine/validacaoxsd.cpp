@@ -1,4 +1,4 @@
-#include "validacaoxsd.h"
+#include "tests/engine/validacaoxsd.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>

@@ -2,16 +2,16 @@
 // answers. Oracles: the published schemas (envelope and detail on their own)
 // and xmlsec1 for the signatures made with the test certificate.
 
-#include "certificadosteste.h"
-#include "validacaoxsd.h"
+#include "tests/assinatura/certificadosteste.h"
+#include "tests/engine/validacaoxsd.h"
 
-#include "assinaturaxml.h"
-#include "certificado.h"
-#include "chave.h"
-#include "eventocte.h"
-#include "inutcte.h"
-#include "retornoseventos.h"
-#include "validacaoschema.h"
+#include "engine/common/assinaturaxml.h"
+#include "engine/common/certificado.h"
+#include "engine/cte/chave.h"
+#include "engine/cte/eventocte.h"
+#include "engine/cte/inutcte.h"
+#include "engine/cte/retornoseventos.h"
+#include "engine/common/validacaoschema.h"
 
 #include <QDir>
 #include <QFile>

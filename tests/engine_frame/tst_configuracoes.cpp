@@ -1,7 +1,7 @@
 // Settings of the engine base: presets, setter rules, secrets, folders and the
 // file writer.
 
-#include "dfeengine.h"
+#include "engine/common/dfeengine.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The CT-e engine component: settings of the CT-e family, document list,
 // folders and file names, loading files, business rules, printer link, status.
 
-#include "cteengine.h"
+#include "engine/cte/cteengine.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,7 +1,7 @@
 // obrantel-cli regerar: reads a CT-e / CT-e OS file and writes it again.
 
-#include "cteengine.h"
-#include "regerar.h"
+#include "engine/cte/cteengine.h"
+#include "engine/cte/regerar.h"
 
 #include <QDir>
 #include <QFile>

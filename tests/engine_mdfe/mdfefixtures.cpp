@@ -1,4 +1,4 @@
-#include "mdfefixtures.h"
+#include "tests/engine_mdfe/mdfefixtures.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -4,8 +4,8 @@
 // payments, owner, drivers and trailers; documents, insurance, predominant
 // product, totals, seals) plus technical responsible and downloaders.
 
-#include "mdfe.h"
-#include "mdfexmlwriter.h"
+#include "engine/mdfe/mdfe.h"
+#include "engine/mdfe/mdfexmlwriter.h"
 
 #include <QString>
 #include <QStringList>

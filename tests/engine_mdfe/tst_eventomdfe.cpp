@@ -2,15 +2,15 @@
 // published schemas; the readers of the answers; the event service with the
 // authority's answer played through OnTransmit.
 
-#include "certificadosteste.h"
-#include "mdfefixtures.h"
+#include "tests/assinatura/certificadosteste.h"
+#include "tests/engine_mdfe/mdfefixtures.h"
 
-#include "engineerror.h"
-#include "eventomdfe.h"
-#include "func.h"
-#include "mdfeenvevento.h"
-#include "retornoeventomdfe.h"
-#include "validacaoschema.h"
+#include "engine/common/engineerror.h"
+#include "engine/mdfe/eventomdfe.h"
+#include "common/func.h"
+#include "engine/mdfe/mdfeenvevento.h"
+#include "engine/mdfe/retornoeventomdfe.h"
+#include "engine/common/validacaoschema.h"
 
 #include <QFile>
 #include <QTimeZone>

@@ -1,10 +1,10 @@
 // MDF-e writer and reader: the access key, the published schemas as oracle,
 // the round trip through the reader, the processed manifest and the alerts.
 
-#include "mdfefixtures.h"
-#include "mdfexmlreader.h"
-#include "mdfexmlwriter.h"
-#include "validacaoschema.h"
+#include "tests/engine_mdfe/mdfefixtures.h"
+#include "engine/mdfe/mdfexmlreader.h"
+#include "engine/mdfe/mdfexmlwriter.h"
+#include "engine/common/validacaoschema.h"
 
 #include <QtTest>
 

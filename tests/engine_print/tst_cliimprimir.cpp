@@ -1,9 +1,9 @@
 // obrantel-cli imprimir: documents and events of files to PDF, as a user
 // runs it, read back with pdftotext.
 
-#include "ctefixtures.h"
-#include "ferramentaspdf.h"
-#include "mdfefixtures.h"
+#include "tests/engine/ctefixtures.h"
+#include "tests/engine_print/ferramentaspdf.h"
+#include "tests/engine_mdfe/mdfefixtures.h"
 
 #include <QFile>
 #include <QProcess>

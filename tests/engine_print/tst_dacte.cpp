@@ -1,9 +1,9 @@
-#include "configuracoes.h"
-#include "ctefixtures.h"
-#include "ctewebservices.h"
-#include "dacteprinter.h"
-#include "errorelatorio.h"
-#include "eventocte.h"
+#include "engine/common/configuracoes.h"
+#include "tests/engine/ctefixtures.h"
+#include "engine/cte/ctewebservices.h"
+#include "engine/print/dacteprinter.h"
+#include "engine/print/errorelatorio.h"
+#include "engine/cte/eventocte.h"
 
 #include <QDir>
 #include <QPrinter>

@@ -1,10 +1,10 @@
-#include "certificadosteste.h"
-#include "damdfeprinter.h"
-#include "errorelatorio.h"
-#include "eventomdfe.h"
-#include "ferramentaspdf.h"
-#include "func.h"
-#include "mdfefixtures.h"
+#include "tests/assinatura/certificadosteste.h"
+#include "engine/print/damdfeprinter.h"
+#include "engine/print/errorelatorio.h"
+#include "engine/mdfe/eventomdfe.h"
+#include "tests/engine_print/ferramentaspdf.h"
+#include "common/func.h"
+#include "tests/engine_mdfe/mdfefixtures.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
-#include "conjuntodados.h"
-#include "errorelatorio.h"
-#include "formatacao.h"
-#include "modelorelatorio.h"
-#include "relatoriopreparado.h"
+#include "engine/print/conjuntodados.h"
+#include "engine/print/errorelatorio.h"
+#include "engine/print/formatacao.h"
+#include "engine/print/modelorelatorio.h"
+#include "engine/print/relatoriopreparado.h"
 
 #include <QGuiApplication>
 #include <QPrinter>

@@ -2,15 +2,15 @@
 // search lists, what "Localizar" writes into the opener's record for each
 // mode, the remembered search mode, bad codes, and the editors' lookup lists.
 
-#include "bancoteste.h"
-#include "dataset.h"
-#include "frameviews.h"
-#include "frmconscli.h"
-#include "frmconsnovo.h"
-#include "frmconsnovos.h"
-#include "gradedataset.h"
-#include "interfaceusuario.h"
-#include "sessao.h"
+#include "tests/support/bancoteste.h"
+#include "data/dataset.h"
+#include "registro/frameviews.h"
+#include "registro/frmconscli.h"
+#include "registro/frmconsnovo.h"
+#include "registro/frmconsnovos.h"
+#include "registro/gradedataset.h"
+#include "data/interfaceusuario.h"
+#include "data/sessao.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -2,13 +2,13 @@
 // CTE_SIGLAS: toolbar by state, permissions, closing with changes, deleting,
 // the filter and the fine search, errors of the database, and the binder.
 
-#include "bancoteste.h"
-#include "dataset.h"
-#include "frmcadnovo.h"
-#include "gradedataset.h"
-#include "interfaceusuario.h"
-#include "sessao.h"
-#include "vinculocampos.h"
+#include "tests/support/bancoteste.h"
+#include "data/dataset.h"
+#include "registro/frmcadnovo.h"
+#include "registro/gradedataset.h"
+#include "data/interfaceusuario.h"
+#include "data/sessao.h"
+#include "registro/vinculocampos.h"
 
 #include <QCheckBox>
 #include <QComboBox>

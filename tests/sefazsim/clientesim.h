@@ -3,7 +3,7 @@
 // certificate, SOAP 1.2 envelopes as the client writes them, and the answer
 // document checked against its published schema.
 
-#include "validacaoschema.h"
+#include "engine/common/validacaoschema.h"
 
 #include <QDir>
 #include <QFile>

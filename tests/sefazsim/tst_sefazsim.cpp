@@ -2,17 +2,17 @@
 // client certificate, SOAP 1.2 envelopes built as the client builds them.
 // Answers are checked against the published answer schemas.
 
-#include "assinaturaxml.h"
-#include "certificado.h"
-#include "certificadosteste.h"
-#include "clientesim.h"
-#include "ctefixtures.h"
-#include "ctexmlwriter.h"
-#include "eventocte.h"
-#include "inifile.h"
-#include "inutcte.h"
-#include "simuladorsefaz.h"
-#include "validacaoschema.h"
+#include "engine/common/assinaturaxml.h"
+#include "engine/common/certificado.h"
+#include "tests/assinatura/certificadosteste.h"
+#include "tests/sefazsim/clientesim.h"
+#include "tests/engine/ctefixtures.h"
+#include "engine/cte/ctexmlwriter.h"
+#include "engine/cte/eventocte.h"
+#include "common/inifile.h"
+#include "engine/cte/inutcte.h"
+#include "tests/support/simuladorsefaz.h"
+#include "engine/common/validacaoschema.h"
 
 #include <QDir>
 #include <QFile>

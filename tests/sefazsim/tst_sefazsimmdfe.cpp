@@ -4,13 +4,13 @@
 // manifests. Every answer is checked against its published schema, and the
 // simulator must not have logged one of its own answers as off-schema.
 
-#include "assinaturaxml.h"
-#include "certificado.h"
-#include "certificadosteste.h"
-#include "clientesim.h"
-#include "compactacao.h"
-#include "mdfefixtures.h"
-#include "simuladorsefaz.h"
+#include "engine/common/assinaturaxml.h"
+#include "engine/common/certificado.h"
+#include "tests/assinatura/certificadosteste.h"
+#include "tests/sefazsim/clientesim.h"
+#include "engine/common/compactacao.h"
+#include "tests/engine_mdfe/mdfefixtures.h"
+#include "tests/support/simuladorsefaz.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // One copy per user: the second learns that a copy runs and calls it forward.
 
-#include "instanciaunica.h"
+#include "shell/instanciaunica.h"
 
 #include <QDialog>
 #include <QSignalSpy>

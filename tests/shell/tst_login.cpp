@@ -1,9 +1,9 @@
 // The login window driven as a user would, on a demo database.
 
-#include "bancoteste.h"
-#include "frmsenha.h"
-#include "interfaceusuario.h"
-#include "sessao.h"
+#include "tests/support/bancoteste.h"
+#include "shell/frmsenha.h"
+#include "data/interfaceusuario.h"
+#include "data/sessao.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,13 +1,13 @@
 // The main window: toolbar, report menu, status bar, child windows, change of
 // company and the two ways out.
 
-#include "bancoteste.h"
-#include "frmatalhos.h"
-#include "frmmenu.h"
-#include "frmselemp.h"
-#include "interfaceusuario.h"
-#include "janelas.h"
-#include "sessao.h"
+#include "tests/support/bancoteste.h"
+#include "shell/frmatalhos.h"
+#include "shell/frmmenu.h"
+#include "shell/frmselemp.h"
+#include "data/interfaceusuario.h"
+#include "shell/janelas.h"
+#include "data/sessao.h"
 
 #include <QAction>
 #include <QApplication>

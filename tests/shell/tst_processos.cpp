@@ -1,6 +1,6 @@
 // Starting sibling programs without waiting, and looking for running ones.
 
-#include "processos.h"
+#include "shell/processos.h"
 
 #include <QCoreApplication>
 #include <QFile>

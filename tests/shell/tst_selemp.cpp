@@ -1,10 +1,10 @@
 // Company selection at login and during a change of company.
 
-#include "bancoteste.h"
-#include "frmselemp.h"
-#include "interfaceusuario.h"
-#include "janelas.h"
-#include "sessao.h"
+#include "tests/support/bancoteste.h"
+#include "shell/frmselemp.h"
+#include "data/interfaceusuario.h"
+#include "shell/janelas.h"
+#include "data/sessao.h"
 
 #include <QApplication>
 #include <QLineEdit>

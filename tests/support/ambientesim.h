@@ -2,8 +2,8 @@
 // A sefaz-sim started for a test in a temporary folder, with the test
 // certificates made there (the simulator trusts their CA).
 
-#include "certificadosteste.h"
-#include "simuladorsefaz.h"
+#include "tests/assinatura/certificadosteste.h"
+#include "tests/support/simuladorsefaz.h"
 
 #include <QTemporaryDir>
 

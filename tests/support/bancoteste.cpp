@@ -1,7 +1,7 @@
-#include "bancoteste.h"
+#include "tests/support/bancoteste.h"
 
-#include "criacaobanco.h"
-#include "dataerror.h"
+#include "data/criacaobanco.h"
+#include "data/dataerror.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 // A fresh embedded database made from db/ for one test, in a temporary folder
 // that also plays the executable's folder (with its "trelvandoso.ini").
 
-#include "conexaobanco.h"
-#include "dm.h"
+#include "data/conexaobanco.h"
+#include "data/dm.h"
 
 #include <QTemporaryDir>
 

@@ -2,10 +2,10 @@
 // A sefaz-sim started for a CT-e test, with its own certificates, and the
 // engine set up to talk to it in a given layout.
 
-#include "ambientesim.h"
-#include "ctefixtures.h"
+#include "tests/support/ambientesim.h"
+#include "tests/engine/ctefixtures.h"
 
-#include "cteengine.h"
+#include "engine/cte/cteengine.h"
 
 struct CTeSim : AmbienteSim {
 

@@ -1,6 +1,6 @@
-#include "servidorteste.h"
+#include "tests/transporte/servidorteste.h"
 
-#include "certificadosteste.h"
+#include "tests/assinatura/certificadosteste.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,12 +3,12 @@
 // TLS versions, redirects, large answers, HTTP errors, time-outs (also in the
 // worker-thread mode), the proxy, and the PFX download of URLPFX.
 
-#include "certificadosteste.h"
-#include "servidorteste.h"
+#include "tests/assinatura/certificadosteste.h"
+#include "tests/transporte/servidorteste.h"
 
-#include "dfessl.h"
-#include "engineerror.h"
-#include "transportehttp.h"
+#include "engine/common/dfessl.h"
+#include "engine/common/engineerror.h"
+#include "engine/common/transportehttp.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -2,13 +2,13 @@
 // a CT-e sent from an unsigned file, queried, corrected and cancelled by its
 // key, a number range voided, and the usage errors.
 
-#include "certificadosteste.h"
-#include "ctefixtures.h"
-#include "mdfefixtures.h"
-#include "ambientesim.h"
+#include "tests/assinatura/certificadosteste.h"
+#include "tests/engine/ctefixtures.h"
+#include "tests/engine_mdfe/mdfefixtures.h"
+#include "tests/support/ambientesim.h"
 
-#include "ctexmlwriter.h"
-#include "func.h"
+#include "engine/cte/ctexmlwriter.h"
+#include "common/func.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -2,16 +2,16 @@
 // compressed, in header-less envelopes; then it is queried and cancelled. The
 // CT-e OS 4.00 as well, and the refusals of the synchronous send.
 
-#include "ctefixtures.h"
-#include "ctesim.h"
+#include "tests/engine/ctefixtures.h"
+#include "tests/support/ctesim.h"
 
-#include "assinaturaxml.h"
-#include "compactacao.h"
-#include "cteengine.h"
-#include "ctewebservices.h"
-#include "engineerror.h"
-#include "eventocte.h"
-#include "validacaoschema.h"
+#include "engine/common/assinaturaxml.h"
+#include "engine/common/compactacao.h"
+#include "engine/cte/cteengine.h"
+#include "engine/cte/ctewebservices.h"
+#include "engine/common/engineerror.h"
+#include "engine/cte/eventocte.h"
+#include "engine/common/validacaoschema.h"
 
 #include <QtTest>
 

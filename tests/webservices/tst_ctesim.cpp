@@ -1,14 +1,14 @@
 // A CT-e issued end to end against sefaz-sim: the lot is signed, validated,
 // sent and authorised, then cancelled by an event and queried.
 
-#include "ctefixtures.h"
-#include "ctesim.h"
+#include "tests/engine/ctefixtures.h"
+#include "tests/support/ctesim.h"
 
-#include "cteengine.h"
-#include "ctewebservices.h"
-#include "engineerror.h"
-#include "eventocte.h"
-#include "validacaoschema.h"
+#include "engine/cte/cteengine.h"
+#include "engine/cte/ctewebservices.h"
+#include "engine/common/engineerror.h"
+#include "engine/cte/eventocte.h"
+#include "engine/common/validacaoschema.h"
 
 #include <QtTest>
 

@@ -3,15 +3,15 @@
 // validated, sent and filed; the situation query of a cancelled document;
 // the voiding of numbers.
 
-#include "bancoteste.h"
-#include "certificadosteste.h"
-#include "ctefixtures.h"
+#include "tests/support/bancoteste.h"
+#include "tests/assinatura/certificadosteste.h"
+#include "tests/engine/ctefixtures.h"
 
-#include "cteengine.h"
-#include "ctewebservices.h"
-#include "engineerror.h"
-#include "func.h"
-#include "eventocte.h"
+#include "engine/cte/cteengine.h"
+#include "engine/cte/ctewebservices.h"
+#include "engine/common/engineerror.h"
+#include "common/func.h"
+#include "engine/cte/eventocte.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -3,14 +3,14 @@
 // its file, an answer refused at the top level, the digest check, the
 // situation with a closing event and the open-manifest query.
 
-#include "certificadosteste.h"
-#include "mdfefixtures.h"
+#include "tests/assinatura/certificadosteste.h"
+#include "tests/engine_mdfe/mdfefixtures.h"
 
-#include "compactacao.h"
-#include "engineerror.h"
-#include "mdfeengine.h"
-#include "mdfewebservices.h"
-#include "validacaoschema.h"
+#include "engine/common/compactacao.h"
+#include "engine/common/engineerror.h"
+#include "engine/mdfe/mdfeengine.h"
+#include "engine/mdfe/mdfewebservices.h"
+#include "engine/common/validacaoschema.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

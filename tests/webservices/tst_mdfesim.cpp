@@ -3,16 +3,16 @@
 // listed, a cancellation after closing refused, and an answer lost after
 // the authorisation recovered by a situation query.
 
-#include "certificadosteste.h"
-#include "mdfefixtures.h"
-#include "ambientesim.h"
+#include "tests/assinatura/certificadosteste.h"
+#include "tests/engine_mdfe/mdfefixtures.h"
+#include "tests/support/ambientesim.h"
 
-#include "engineerror.h"
-#include "eventomdfe.h"
-#include "mdfeengine.h"
-#include "mdfeenvevento.h"
-#include "mdfewebservices.h"
-#include "validacaoschema.h"
+#include "engine/common/engineerror.h"
+#include "engine/mdfe/eventomdfe.h"
+#include "engine/mdfe/mdfeengine.h"
+#include "engine/mdfe/mdfeenvevento.h"
+#include "engine/mdfe/mdfewebservices.h"
+#include "engine/common/validacaoschema.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>

@@ -2,14 +2,14 @@
 // answers played through OnTransmit: the lot envelope, the polling limits,
 // the processed document and its file, rejections and the digest check.
 
-#include "bancoteste.h"
-#include "certificadosteste.h"
-#include "ctefixtures.h"
+#include "tests/support/bancoteste.h"
+#include "tests/assinatura/certificadosteste.h"
+#include "tests/engine/ctefixtures.h"
 
-#include "cteengine.h"
-#include "ctewebservices.h"
-#include "engineerror.h"
-#include "validacaoschema.h"
+#include "engine/cte/cteengine.h"
+#include "engine/cte/ctewebservices.h"
+#include "engine/common/engineerror.h"
+#include "engine/common/validacaoschema.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

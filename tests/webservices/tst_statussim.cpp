@@ -2,13 +2,13 @@
 // transport with a client certificate, the server check, the failure paths
 // the simulator injects, and obrantel-cli status.
 
-#include "certificadosteste.h"
-#include "bancoteste.h"
-#include "ambientesim.h"
+#include "tests/assinatura/certificadosteste.h"
+#include "tests/support/bancoteste.h"
+#include "tests/support/ambientesim.h"
 
-#include "cteengine.h"
-#include "ctewebservices.h"
-#include "engineerror.h"
+#include "engine/cte/cteengine.h"
+#include "engine/cte/ctewebservices.h"
+#include "engine/common/engineerror.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -2,15 +2,15 @@
 // authorizer choice, the envelopes, the answer extraction, the life cycle
 // with a replaced transport and its failure paths.
 
-#include "bancoteste.h"
-#include "certificadosteste.h"
+#include "tests/support/bancoteste.h"
+#include "tests/assinatura/certificadosteste.h"
 
-#include "cteengine.h"
-#include "ctewebservices.h"
-#include "engineerror.h"
-#include "mdfeengine.h"
-#include "mdfewebservices.h"
-#include "tabelaservicos.h"
+#include "engine/cte/cteengine.h"
+#include "engine/cte/ctewebservices.h"
+#include "engine/common/engineerror.h"
+#include "engine/mdfe/mdfeengine.h"
+#include "engine/mdfe/mdfewebservices.h"
+#include "engine/common/tabelaservicos.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

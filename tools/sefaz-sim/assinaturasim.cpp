@@ -1,4 +1,4 @@
-#include "assinaturasim.h"
+#include "tools/sefaz-sim/assinaturasim.h"
 
 #include <QProcess>
 #include <QTemporaryFile>

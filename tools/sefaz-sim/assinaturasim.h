@@ -3,7 +3,7 @@
 // command: an implementation of XML-DSig that is not the program's own, so
 // the simulator can catch a fault of the program's signer.
 
-#include "rejeicoes.h"
+#include "tools/sefaz-sim/rejeicoes.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "basecte.h"
+#include "tools/sefaz-sim/basecte.h"
 
 #include <QJsonArray>
 

@@ -2,7 +2,7 @@
 // What the simulated authority remembers of the CT-e it served: documents
 // (with their protocol and events), lots and voided ranges, in "cte.json".
 
-#include "basedocumentos.h"
+#include "tools/sefaz-sim/basedocumentos.h"
 
 class BaseCTe : public BaseDocumentos
 {

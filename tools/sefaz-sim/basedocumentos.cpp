@@ -1,7 +1,7 @@
-#include "basedocumentos.h"
+#include "tools/sefaz-sim/basedocumentos.h"
 
-#include "engineerror.h"
-#include "estadosim.h"
+#include "engine/common/engineerror.h"
+#include "tools/sefaz-sim/estadosim.h"
 
 #include <QDate>
 #include <QFile>

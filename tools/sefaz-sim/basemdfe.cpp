@@ -1,4 +1,4 @@
-#include "basemdfe.h"
+#include "tools/sefaz-sim/basemdfe.h"
 
 BaseMDFe::BaseMDFe(const EstadoSimulador& estado)
     : BaseDocumentos(estado, QStringLiteral("mdfe.json"), QStringLiteral("nMDF"))

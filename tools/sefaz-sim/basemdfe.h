@@ -2,7 +2,7 @@
 // What the simulated authority remembers of the MDF-e it served, in
 // "mdfe.json": documents with their protocol, situation and events.
 
-#include "basedocumentos.h"
+#include "tools/sefaz-sim/basedocumentos.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
-#include "certificadossim.h"
+#include "tools/sefaz-sim/certificadossim.h"
 
-#include "estadosim.h"
+#include "tools/sefaz-sim/estadosim.h"
 
 #include <QFile>
 

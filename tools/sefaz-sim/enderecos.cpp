@@ -1,4 +1,4 @@
-#include "enderecos.h"
+#include "tools/sefaz-sim/enderecos.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "estadosim.h"
+#include "tools/sefaz-sim/estadosim.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "falhas.h"
+#include "tools/sefaz-sim/falhas.h"
 
 #include <QFile>
 #include <QLockFile>

@@ -1,4 +1,4 @@
-#include "http.h"
+#include "tools/sefaz-sim/http.h"
 
 #include <QList>
 

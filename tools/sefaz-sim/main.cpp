@@ -2,12 +2,12 @@
 //   sefaz-sim --estado PASTA [--porta N] [--ca-clientes ARQ.pem] [--schemas PASTA]
 //   sefaz-sim falha --estado PASTA <falha>      (adds a line to PASTA/falhas.txt)
 
-#include "certificadossim.h"
-#include "estadosim.h"
-#include "falhas.h"
-#include "plataforma.h"
-#include "servidorsim.h"
-#include "tabelaservicos.h"
+#include "tools/sefaz-sim/certificadossim.h"
+#include "tools/sefaz-sim/estadosim.h"
+#include "tools/sefaz-sim/falhas.h"
+#include "tools/sefaz-sim/plataforma.h"
+#include "tools/sefaz-sim/servidorsim.h"
+#include "tools/sefaz-sim/tabelaservicos.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

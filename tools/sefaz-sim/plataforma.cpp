@@ -1,4 +1,4 @@
-#include "plataforma.h"
+#include "tools/sefaz-sim/plataforma.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "rejeicoes.h"
+#include "tools/sefaz-sim/rejeicoes.h"
 
 #include <cstring>
 

@@ -1,16 +1,16 @@
-#include "servicos.h"
+#include "tools/sefaz-sim/servicos.h"
 
-#include "assinaturasim.h"
-#include "basedocumentos.h"
-#include "chavedfe.h"
-#include "compactacao.h"
-#include "engineerror.h"
-#include "estadosim.h"
-#include "func.h"
-#include "servicoscte.h"
-#include "servicosmdfe.h"
-#include "statusservico.h"
-#include "validacaoschema.h"
+#include "tools/sefaz-sim/assinaturasim.h"
+#include "tools/sefaz-sim/basedocumentos.h"
+#include "engine/common/chavedfe.h"
+#include "engine/common/compactacao.h"
+#include "engine/common/engineerror.h"
+#include "tools/sefaz-sim/estadosim.h"
+#include "common/func.h"
+#include "tools/sefaz-sim/servicoscte.h"
+#include "tools/sefaz-sim/servicosmdfe.h"
+#include "tools/sefaz-sim/statusservico.h"
+#include "engine/common/validacaoschema.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,10 +4,10 @@
 // tax authority service makes before its own work, hands the request to the
 // service's handler and wraps the answer.
 
-#include "enderecos.h"
-#include "http.h"
-#include "rejeicoes.h"
-#include "soap.h"
+#include "tools/sefaz-sim/enderecos.h"
+#include "tools/sefaz-sim/http.h"
+#include "tools/sefaz-sim/rejeicoes.h"
+#include "tools/sefaz-sim/soap.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
-#include "servicoscte.h"
+#include "tools/sefaz-sim/servicoscte.h"
 
-#include "basecte.h"
-#include "chavedfe.h"
-#include "estadosim.h"
+#include "tools/sefaz-sim/basecte.h"
+#include "engine/common/chavedfe.h"
+#include "tools/sefaz-sim/estadosim.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

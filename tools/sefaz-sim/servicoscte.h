@@ -4,7 +4,7 @@
 // events; the version, schema folder and answer root come from the service's
 // row. What they decide is kept in BaseCTe.
 
-#include "servicos.h"
+#include "tools/sefaz-sim/servicos.h"
 
 Situacao ProcessarRecepcao(Pedido& p);
 Situacao ProcessarRetRecepcao(Pedido& p);

@@ -1,8 +1,8 @@
-#include "servicosmdfe.h"
+#include "tools/sefaz-sim/servicosmdfe.h"
 
-#include "basemdfe.h"
-#include "chavedfe.h"
-#include "estadosim.h"
+#include "tools/sefaz-sim/basemdfe.h"
+#include "engine/common/chavedfe.h"
+#include "tools/sefaz-sim/estadosim.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

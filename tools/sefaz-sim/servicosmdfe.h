@@ -3,7 +3,7 @@
 // the situation query, events (cancellation, closing, driver inclusion) and
 // the query of open manifests. What they decide is kept in BaseMDFe.
 
-#include "servicos.h"
+#include "tools/sefaz-sim/servicos.h"
 
 Situacao ProcessarRecepcaoMDFe(Pedido& p);
 Situacao ProcessarConsultaMDFe(Pedido& p);

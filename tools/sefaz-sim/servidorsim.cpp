@@ -1,7 +1,7 @@
-#include "servidorsim.h"
+#include "tools/sefaz-sim/servidorsim.h"
 
-#include "estadosim.h"
-#include "falhas.h"
+#include "tools/sefaz-sim/estadosim.h"
+#include "tools/sefaz-sim/falhas.h"
 
 #include <QFile>
 #include <QSslConfiguration>

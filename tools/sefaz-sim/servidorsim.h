@@ -3,7 +3,7 @@
 // the event loop: each connection reads its one request without blocking,
 // delays are timers, and a slow or broken client only holds its own socket.
 
-#include "servicos.h"
+#include "tools/sefaz-sim/servicos.h"
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "soap.h"
+#include "tools/sefaz-sim/soap.h"
 
 #include <libxml/tree.h>
 

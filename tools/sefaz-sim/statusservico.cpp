@@ -1,4 +1,4 @@
-#include "statusservico.h"
+#include "tools/sefaz-sim/statusservico.h"
 
 #include <QXmlStreamWriter>
 

@@ -1,6 +1,6 @@
-#include "tabelaservicos.h"
+#include "tools/sefaz-sim/tabelaservicos.h"
 
-#include "enderecos.h"
+#include "tools/sefaz-sim/enderecos.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "assinaturaxml.h"
+#include "engine/common/assinaturaxml.h"
 
-#include "canonicorapido.h"
-#include "engineerror.h"
-#include "xmlseguro.h"
+#include "engine/common/canonicorapido.h"
+#include "engine/common/engineerror.h"
+#include "engine/common/xmlseguro.h"
 
 #include <QRegularExpression>
 

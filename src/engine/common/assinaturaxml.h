@@ -2,7 +2,7 @@
 // Enveloped XML signature (W3C XML-DSig) of one element of a document, with
 // libxml2 for parsing and canonicalisation and OpenSSL for digests and RSA.
 
-#include "certificado.h"
+#include "engine/common/certificado.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "canonicorapido.h"
+#include "engine/common/canonicorapido.h"
 
 #include <algorithm>
 #include <vector>

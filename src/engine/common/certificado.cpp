@@ -1,7 +1,7 @@
-#include "certificado.h"
+#include "engine/common/certificado.h"
 
-#include "engineerror.h"
-#include "func.h"
+#include "engine/common/engineerror.h"
+#include "common/func.h"
 
 #include <QCryptographicHash>
 

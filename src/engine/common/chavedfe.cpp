@@ -1,4 +1,4 @@
-#include "chavedfe.h"
+#include "engine/common/chavedfe.h"
 
 #include <QRandomGenerator>
 

@@ -1,7 +1,7 @@
-#include "configuracoes.h"
+#include "engine/common/configuracoes.h"
 
-#include "dfeengine.h"
-#include "func.h"
+#include "engine/common/dfeengine.h"
+#include "common/func.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

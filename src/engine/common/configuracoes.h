@@ -4,8 +4,8 @@
 // which belongs to one engine; setters that touch the provider forward at once
 // to the engine's SSL so it never works with stale values.
 
-#include "dfetipos.h"
-#include "segredoembaralhado.h"
+#include "engine/common/dfetipos.h"
+#include "engine/common/segredoembaralhado.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -1,8 +1,8 @@
-#include "dadosstatusservico.h"
+#include "engine/common/dadosstatusservico.h"
 
-#include "dfetipos.h"
-#include "dfewebservice.h"
-#include "leitorxml.h"
+#include "engine/common/dfetipos.h"
+#include "engine/common/dfewebservice.h"
+#include "engine/common/leitorxml.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "dfeengine.h"
+#include "engine/common/dfeengine.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,9 +3,9 @@
 // and the provider settings, carries the log and error path and writes every
 // file an engine produces.
 
-#include "configuracoes.h"
-#include "dfessl.h"
-#include "engineerror.h"
+#include "engine/common/configuracoes.h"
+#include "engine/common/dfessl.h"
+#include "engine/common/engineerror.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,9 +1,9 @@
-#include "dfessl.h"
+#include "engine/common/dfessl.h"
 
-#include "engineerror.h"
-#include "func.h"
-#include "repositoriocertificados.h"
-#include "validacaoschema.h"
+#include "engine/common/engineerror.h"
+#include "common/func.h"
+#include "engine/common/repositoriocertificados.h"
+#include "engine/common/validacaoschema.h"
 
 #include <QFile>
 

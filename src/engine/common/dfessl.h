@@ -4,10 +4,10 @@
 // engine's settings as they change. Signing, validation and transport are
 // built on these by the certificate and transport layers.
 
-#include "assinaturaxml.h"
-#include "certificado.h"
-#include "dfetipos.h"
-#include "segredoembaralhado.h"
+#include "engine/common/assinaturaxml.h"
+#include "engine/common/certificado.h"
+#include "engine/common/dfetipos.h"
+#include "engine/common/segredoembaralhado.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,10 +1,10 @@
 // The HTTP side of the provider: Enviar (with the worker-thread mode), the
 // plain GET/POST calls and the download of a PFX named by URLPFX.
 
-#include "dfessl.h"
+#include "engine/common/dfessl.h"
 
-#include "engineerror.h"
-#include "transportehttp.h"
+#include "engine/common/engineerror.h"
+#include "engine/common/transportehttp.h"
 
 #include <QDate>
 #include <QDateTime>

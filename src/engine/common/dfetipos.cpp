@@ -1,4 +1,4 @@
-#include "dfetipos.h"
+#include "engine/common/dfetipos.h"
 
 #include <array>
 

@@ -1,9 +1,9 @@
-#include "dfewebservice.h"
+#include "engine/common/dfewebservice.h"
 
-#include "dfeengine.h"
-#include "engineerror.h"
-#include "tabelaservicos.h"
-#include "validacaoschema.h"
+#include "engine/common/dfeengine.h"
+#include "engine/common/engineerror.h"
+#include "engine/common/tabelaservicos.h"
+#include "engine/common/validacaoschema.h"
 
 #include <QDateTime>
 

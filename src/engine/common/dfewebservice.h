@@ -4,7 +4,7 @@
 // SOAP 1.2 envelope, log it, post it, read the answer, log the summary.
 // Each service overrides the steps it owns.
 
-#include "dfetipos.h"
+#include "engine/common/dfetipos.h"
 
 #include <QDateTime>
 #include <QString>

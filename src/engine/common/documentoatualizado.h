@@ -3,8 +3,8 @@
 // answer updated: find it by key, check the authority's digest against the
 // signed one, and file it again.
 
-#include "dfeengine.h"
-#include "engineerror.h"
+#include "engine/common/dfeengine.h"
+#include "engine/common/engineerror.h"
 
 #include <QFile>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "eventodfe.h"
+#include "engine/common/eventodfe.h"
 
-#include "dfeengine.h"
-#include "dfewebservice.h"
-#include "engineerror.h"
-#include "validacaoschema.h"
+#include "engine/common/dfeengine.h"
+#include "engine/common/dfewebservice.h"
+#include "engine/common/engineerror.h"
+#include "engine/common/validacaoschema.h"
 
 QString EventoDFe::AssinarEValidar(TDFeEngine& motor, const QString& xml, const QString& raiz)
 {

@@ -2,7 +2,7 @@
 // Pieces the CT-e and MDF-e events share: the event Id, cutting elements out
 // of a signed request or an answer, and the processed event joining the two.
 
-#include "func.h"
+#include "common/func.h"
 
 #include <QDateTime>
 #include <QString>

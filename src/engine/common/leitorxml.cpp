@@ -1,4 +1,4 @@
-#include "leitorxml.h"
+#include "engine/common/leitorxml.h"
 
 #include <QXmlStreamReader>
 

@@ -2,8 +2,8 @@
 // Reads the answers of the web services: a safely parsed document and the
 // text of elements found by local name (namespaces and prefixes ignored).
 
-#include "dfemodelo.h"
-#include "xmlseguro.h"
+#include "engine/common/dfemodelo.h"
+#include "engine/common/xmlseguro.h"
 
 #include <QString>
 

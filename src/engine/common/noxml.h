@@ -2,8 +2,8 @@
 // Navigation of a parsed document for the document readers: children by
 // local name, their text, numbers, dates and the signature values.
 
-#include "dfemodelo.h"
-#include "tabelaenum.h"
+#include "engine/common/dfemodelo.h"
+#include "engine/common/tabelaenum.h"
 
 #include <libxml/tree.h>
 

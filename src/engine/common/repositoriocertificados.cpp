@@ -1,6 +1,6 @@
-#include "repositoriocertificados.h"
+#include "engine/common/repositoriocertificados.h"
 
-#include "engineerror.h"
+#include "engine/common/engineerror.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 // company's certificate password. A certificate is found by its serial
 // number, as in a system store.
 
-#include "certificado.h"
+#include "engine/common/certificado.h"
 
 #include <QList>
 #include <QString>

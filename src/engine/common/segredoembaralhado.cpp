@@ -1,4 +1,4 @@
-#include "segredoembaralhado.h"
+#include "engine/common/segredoembaralhado.h"
 
 #include <QRandomGenerator>
 

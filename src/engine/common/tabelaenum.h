@@ -8,7 +8,7 @@
 // that fallback). Members keep their published order: stored values are
 // positions or codes of these tables.
 
-#include "dfetipos.h"
+#include "engine/common/dfetipos.h"
 
 #include <QString>
 

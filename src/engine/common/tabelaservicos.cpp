@@ -1,6 +1,6 @@
-#include "tabelaservicos.h"
+#include "engine/common/tabelaservicos.h"
 
-#include "engineerror.h"
+#include "engine/common/engineerror.h"
 
 #include <QFile>
 #include <QHash>

@@ -4,8 +4,8 @@
 // Sections "<prefix>_<authorizer>_<P|H>" hold "<service>_<version>" keys and
 // may send the lookup on to another section with "Usar".
 
-#include "dfetipos.h"
-#include "inifile.h"
+#include "engine/common/dfetipos.h"
+#include "common/inifile.h"
 
 #include <QString>
 

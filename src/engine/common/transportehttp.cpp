@@ -1,6 +1,6 @@
-#include "transportehttp.h"
+#include "engine/common/transportehttp.h"
 
-#include "certificado.h"
+#include "engine/common/certificado.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -4,7 +4,7 @@
 // OpenSSL in memory) and verification of the server against the system CA
 // bundle plus an optional extra CA file.
 
-#include "dfetipos.h"
+#include "engine/common/dfetipos.h"
 
 #include <QByteArray>
 #include <QString>

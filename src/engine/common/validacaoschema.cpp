@@ -1,7 +1,7 @@
-#include "validacaoschema.h"
+#include "engine/common/validacaoschema.h"
 
-#include "engineerror.h"
-#include "xmlseguro.h"
+#include "engine/common/engineerror.h"
+#include "engine/common/xmlseguro.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "xmlseguro.h"
+#include "engine/common/xmlseguro.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>

@@ -1,4 +1,4 @@
 #pragma once
 // The access-key rule is shared with the MDF-e: see chavedfe.h.
 
-#include "chavedfe.h"
+#include "engine/common/chavedfe.h"

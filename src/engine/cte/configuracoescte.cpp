@@ -1,6 +1,6 @@
-#include "configuracoescte.h"
+#include "engine/cte/configuracoescte.h"
 
-#include "dfeengine.h"
+#include "engine/common/dfeengine.h"
 
 QString TArquivosConfCTe::GetPathCTe(const QString& cnpj, const QString& ie, int modelo, const QDate& data)
 {

@@ -2,9 +2,9 @@
 // Settings of the CT-e engine: the CT-e general group (model and layout
 // version), the CT-e file group with its document, voiding and event folders.
 
-#include "configuracoes.h"
-#include "ctexmlwriter.h"
-#include "pcnconversao.h"
+#include "engine/common/configuracoes.h"
+#include "engine/cte/ctexmlwriter.h"
+#include "engine/cte/pcnconversao.h"
 
 class TGeralConfCTe : public TGeralConf
 {

@@ -1,14 +1,14 @@
-#include "conhecimentos.h"
+#include "engine/cte/conhecimentos.h"
 
-#include "chave.h"
-#include "cteengine.h"
-#include "func.h"
-#include "ctexmlreader.h"
-#include "ctexmlwriter.h"
+#include "engine/cte/chave.h"
+#include "engine/cte/cteengine.h"
+#include "common/func.h"
+#include "engine/cte/ctexmlreader.h"
+#include "engine/cte/ctexmlwriter.h"
 
-#include "engineerror.h"
-#include "leitorxml.h"
-#include "validacaoschema.h"
+#include "engine/common/engineerror.h"
+#include "engine/common/leitorxml.h"
+#include "engine/common/validacaoschema.h"
 
 #include <QDir>
 #include <QFile>

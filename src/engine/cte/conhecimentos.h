@@ -2,7 +2,7 @@
 // The CT-e engine's document list: each item holds one document model with
 // its XML texts, file name, writer alerts and check results.
 
-#include "cte.h"
+#include "engine/cte/cte.h"
 
 #include <QString>
 

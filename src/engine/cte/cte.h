@@ -11,8 +11,8 @@
 // macro) is `emit_`. Fields that exist only in layout 2.00 are
 // kept so the builders can fill them; the writer decides what each layout gets.
 
-#include "dfemodelo.h"
-#include "pcnconversao.h"
+#include "engine/common/dfemodelo.h"
+#include "engine/cte/pcnconversao.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,10 +1,10 @@
-#include "cteengine.h"
+#include "engine/cte/cteengine.h"
 
-#include "chave.h"
-#include "func.h"
-#include "ctewebservices.h"
-#include "eventocte.h"
-#include "tabelaservicos.h"
+#include "engine/cte/chave.h"
+#include "common/func.h"
+#include "engine/cte/ctewebservices.h"
+#include "engine/cte/eventocte.h"
+#include "engine/common/tabelaservicos.h"
 
 // ---------------------------------------------------------------- DactePrinterBase
 

@@ -4,9 +4,9 @@
 // list and the processing status, and links a DACTE printer and a mail
 // component.
 
-#include "configuracoescte.h"
-#include "conhecimentos.h"
-#include "dfeengine.h"
+#include "engine/cte/configuracoescte.h"
+#include "engine/cte/conhecimentos.h"
+#include "engine/common/dfeengine.h"
 
 #include <QPointer>
 

@@ -1,16 +1,16 @@
-#include "ctewebservices.h"
+#include "engine/cte/ctewebservices.h"
 
-#include "engineerror.h"
-#include "chave.h"
-#include "compactacao.h"
-#include "documentoatualizado.h"
-#include "eventodfe.h"
-#include "func.h"
-#include "inutcte.h"
-#include "leitorxml.h"
-#include "noxml.h"
-#include "validacaoschema.h"
-#include "xmlseguro.h"
+#include "engine/common/engineerror.h"
+#include "engine/cte/chave.h"
+#include "engine/common/compactacao.h"
+#include "engine/common/documentoatualizado.h"
+#include "engine/common/eventodfe.h"
+#include "common/func.h"
+#include "engine/cte/inutcte.h"
+#include "engine/common/leitorxml.h"
+#include "engine/common/noxml.h"
+#include "engine/common/validacaoschema.h"
+#include "engine/common/xmlseguro.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,15 +2,15 @@
 // The CT-e web services on the service frame: the CT-e part of the frame
 // (service table, authorizer, header "cteCabecMsg") and the services.
 
-#include "dadosstatusservico.h"
-#include "dfewebservice.h"
+#include "engine/common/dadosstatusservico.h"
+#include "engine/common/dfewebservice.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QStringList>
-#include "cteengine.h"
-#include "func.h"
-#include "retornoseventos.h"
+#include "engine/cte/cteengine.h"
+#include "common/func.h"
+#include "engine/cte/retornoseventos.h"
 
 #include <memory>
 

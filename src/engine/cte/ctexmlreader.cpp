@@ -1,6 +1,6 @@
-#include "ctexmlreader.h"
+#include "engine/cte/ctexmlreader.h"
 
-#include "noxml.h"
+#include "engine/common/noxml.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>

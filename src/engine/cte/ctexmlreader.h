@@ -5,7 +5,7 @@
 // The text is parsed without network access, entity substitution or DTD
 // loading; a document that carries a DOCTYPE is refused.
 
-#include "cte.h"
+#include "engine/cte/cte.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "ctexmlwriter.h"
+#include "engine/cte/ctexmlwriter.h"
 
-#include "geradorxml.h"
+#include "engine/cte/geradorxml.h"
 
-#include "func.h"
+#include "common/func.h"
 
 #include <QCryptographicHash>
 

@@ -1,9 +1,9 @@
 #pragma once
 // XML writer of the CT-e and CT-e OS (layouts 2.00, 3.00 and 4.00).
 
-#include "chave.h"
-#include "cte.h"
-#include "pcnconversao.h"
+#include "engine/cte/chave.h"
+#include "engine/cte/cte.h"
+#include "engine/cte/pcnconversao.h"
 
 #include <QString>
 #include <QStringList>

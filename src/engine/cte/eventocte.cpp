@@ -1,8 +1,8 @@
-#include "eventocte.h"
+#include "engine/cte/eventocte.h"
 
-#include "chave.h"
-#include "eventodfe.h"
-#include "geradorevento.h"
+#include "engine/cte/chave.h"
+#include "engine/common/eventodfe.h"
+#include "engine/cte/geradorevento.h"
 
 using namespace GeradorXml;
 

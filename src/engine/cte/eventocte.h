@@ -2,9 +2,9 @@
 // Events on an issued CT-e (correction letter, cancellation and the published
 // types the program receives or may send) and the writer of their request.
 
-#include "cte.h"
-#include "ctexmlwriter.h"
-#include "pcnconversao.h"
+#include "engine/cte/cte.h"
+#include "engine/cte/ctexmlwriter.h"
+#include "engine/cte/pcnconversao.h"
 
 #include <QDateTime>
 #include <QString>

@@ -2,8 +2,8 @@
 // The frame both event requests share (CT-e and MDF-e): the root, infEvento
 // with its header, and detEvento around the detail the caller writes.
 
-#include "chavedfe.h"
-#include "geradorxml.h"
+#include "engine/common/chavedfe.h"
+#include "engine/cte/geradorxml.h"
 
 namespace GeradorXml {
 

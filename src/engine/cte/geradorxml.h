@@ -3,9 +3,9 @@
 // value formatting, size checks and alerts of the layout, escaping, the
 // signature template and the UTC offset of date-times.
 
-#include "cte.h"
-#include "ctexmlwriter.h"
-#include "func.h"
+#include "engine/cte/cte.h"
+#include "engine/cte/ctexmlwriter.h"
+#include "common/func.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "inutcte.h"
+#include "engine/cte/inutcte.h"
 
-#include "geradorxml.h"
+#include "engine/cte/geradorxml.h"
 
 using namespace GeradorXml;
 

@@ -1,9 +1,9 @@
 #pragma once
 // The request that voids a range of CT-e numbers never used.
 
-#include "cte.h"
-#include "ctexmlwriter.h"
-#include "dfetipos.h"
+#include "engine/cte/cte.h"
+#include "engine/cte/ctexmlwriter.h"
+#include "engine/common/dfetipos.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "pcnconversao.h"
+#include "engine/cte/pcnconversao.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // Enumerations of the CT-e layout and their code tables (the table machinery
 // and the emission-type and environment tables are in tabelaenum.h).
 
-#include "tabelaenum.h"
+#include "engine/common/tabelaenum.h"
 
 #include <QString>
 

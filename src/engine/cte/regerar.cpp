@@ -1,6 +1,6 @@
-#include "regerar.h"
+#include "engine/cte/regerar.h"
 
-#include "cteengine.h"
+#include "engine/cte/cteengine.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
-#include "retornoseventos.h"
+#include "engine/cte/retornoseventos.h"
 
-#include "leitorxml.h"
+#include "engine/common/leitorxml.h"
 
 #include <libxml/tree.h>
 

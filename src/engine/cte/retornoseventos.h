@@ -3,8 +3,8 @@
 // answer text is parsed safely; elements are found by local name, so any
 // namespace prefix is accepted. Missing elements read as empty or 0.
 
-#include "cte.h"
-#include "eventocte.h"
+#include "engine/cte/cte.h"
+#include "engine/cte/eventocte.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "eventomdfe.h"
+#include "engine/mdfe/eventomdfe.h"
 
-#include "eventodfe.h"
-#include "geradorevento.h"
-#include "geradorpagamento.h"
+#include "engine/common/eventodfe.h"
+#include "engine/cte/geradorevento.h"
+#include "engine/mdfe/geradorpagamento.h"
 
 using namespace GeradorXml;
 using enum TTipoEventoMDFe;

@@ -2,9 +2,9 @@
 // Events on an issued MDF-e (cancellation, closing, driver inclusion and the
 // other published types) and the writer of their request.
 
-#include "mdfe.h"
-#include "mdfexmlwriter.h"
-#include "tabelaenum.h"
+#include "engine/mdfe/mdfe.h"
+#include "engine/mdfe/mdfexmlwriter.h"
+#include "engine/common/tabelaenum.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -2,8 +2,8 @@
 // The payment group (infPag) of the MDF-e layout, written the same way in the
 // manifest's road modal and in the payment events.
 
-#include "geradorxml.h"
-#include "mdfe.h"
+#include "engine/cte/geradorxml.h"
+#include "engine/mdfe/mdfe.h"
 
 namespace GeradorXml {
 

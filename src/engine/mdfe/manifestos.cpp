@@ -1,13 +1,13 @@
-#include "manifestos.h"
+#include "engine/mdfe/manifestos.h"
 
-#include "chavedfe.h"
-#include "engineerror.h"
-#include "func.h"
-#include "leitorxml.h"
-#include "mdfeengine.h"
-#include "mdfexmlreader.h"
-#include "mdfexmlwriter.h"
-#include "validacaoschema.h"
+#include "engine/common/chavedfe.h"
+#include "engine/common/engineerror.h"
+#include "common/func.h"
+#include "engine/common/leitorxml.h"
+#include "engine/mdfe/mdfeengine.h"
+#include "engine/mdfe/mdfexmlreader.h"
+#include "engine/mdfe/mdfexmlwriter.h"
+#include "engine/common/validacaoschema.h"
 
 #include <QDir>
 #include <QFile>

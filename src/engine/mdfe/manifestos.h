@@ -2,7 +2,7 @@
 // The MDF-e engine's document list: each item holds one manifest with its
 // XML texts, file name, writer alerts and check results.
 
-#include "mdfe.h"
+#include "engine/mdfe/mdfe.h"
 
 #include <QString>
 

@@ -10,8 +10,8 @@
 // with the CT-e (issuer address, authorised downloaders, technical
 // responsible, signature) use the CT-e types.
 
-#include "cte.h"
-#include "mdfeconversao.h"
+#include "engine/cte/cte.h"
+#include "engine/mdfe/mdfeconversao.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 // MDF-e shares with the CT-e (emission type, environment, process, owner
 // type, cargo unit) use the CT-e tables.
 
-#include "pcnconversao.h"
+#include "engine/cte/pcnconversao.h"
 
 enum TTpEmitenteMDFe { teTransportadora, teTranspCargaPropria, teTranspCTeGlobalizado };
 // ttNenhum: tpTransp not informed.

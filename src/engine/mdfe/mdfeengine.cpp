@@ -1,10 +1,10 @@
-#include "mdfeengine.h"
+#include "engine/mdfe/mdfeengine.h"
 
-#include "mdfeenvevento.h"
-#include "mdfewebservices.h"
+#include "engine/mdfe/mdfeenvevento.h"
+#include "engine/mdfe/mdfewebservices.h"
 
-#include "func.h"
-#include "tabelaservicos.h"
+#include "common/func.h"
+#include "engine/common/tabelaservicos.h"
 
 QString TArquivosConfMDFe::GetPathMDFe(const QString& cnpj, const QString& ie, const QDate& data)
 {

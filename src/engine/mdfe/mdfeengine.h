@@ -2,9 +2,9 @@
 // The MDF-e engine: the cargo manifest (model 58) on the same frame as the
 // CT-e engine: settings, provider and web services.
 
-#include "configuracoes.h"
-#include "dfeengine.h"
-#include "manifestos.h"
+#include "engine/common/configuracoes.h"
+#include "engine/common/dfeengine.h"
+#include "engine/mdfe/manifestos.h"
 
 #include <QPointer>
 #include <memory>

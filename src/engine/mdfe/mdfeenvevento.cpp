@@ -1,7 +1,7 @@
-#include "mdfeenvevento.h"
+#include "engine/mdfe/mdfeenvevento.h"
 
-#include "eventodfe.h"
-#include "func.h"
+#include "engine/common/eventodfe.h"
+#include "common/func.h"
 
 #include <QDir>
 

@@ -2,9 +2,9 @@
 // Reception of an MDF-e event (one per request): the request is built, signed
 // and validated here; registered events are filed as procEventoMDFe.
 
-#include "eventomdfe.h"
-#include "mdfewebservices.h"
-#include "retornoeventomdfe.h"
+#include "engine/mdfe/eventomdfe.h"
+#include "engine/mdfe/mdfewebservices.h"
+#include "engine/mdfe/retornoeventomdfe.h"
 
 class TMDFeEnvEvento : public TMDFeWebService
 {

@@ -1,13 +1,13 @@
-#include "mdfewebservices.h"
+#include "engine/mdfe/mdfewebservices.h"
 
-#include "chavedfe.h"
-#include "compactacao.h"
-#include "documentoatualizado.h"
-#include "engineerror.h"
-#include "eventodfe.h"
-#include "func.h"
-#include "leitorxml.h"
-#include "mdfeenvevento.h"
+#include "engine/common/chavedfe.h"
+#include "engine/common/compactacao.h"
+#include "engine/common/documentoatualizado.h"
+#include "engine/common/engineerror.h"
+#include "engine/common/eventodfe.h"
+#include "common/func.h"
+#include "engine/common/leitorxml.h"
+#include "engine/mdfe/mdfeenvevento.h"
 
 #include <QDir>
 #include <QFile>

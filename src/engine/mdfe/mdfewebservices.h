@@ -2,10 +2,10 @@
 // The MDF-e web services on the service frame: header "mdfeCabecMsg", body
 // "mdfeDadosMsg", every state served through the "MDFe_" sections.
 
-#include "dadosstatusservico.h"
-#include "dfewebservice.h"
-#include "mdfeengine.h"
-#include "retornoeventomdfe.h"
+#include "engine/common/dadosstatusservico.h"
+#include "engine/common/dfewebservice.h"
+#include "engine/mdfe/mdfeengine.h"
+#include "engine/mdfe/retornoeventomdfe.h"
 
 #include <QDateTime>
 #include <QList>

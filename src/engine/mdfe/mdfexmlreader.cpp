@@ -1,7 +1,7 @@
-#include "mdfexmlreader.h"
+#include "engine/mdfe/mdfexmlreader.h"
 
-#include "noxml.h"
-#include "xmlseguro.h"
+#include "engine/common/noxml.h"
+#include "engine/common/xmlseguro.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // The text is parsed without network access, entity substitution or DTD
 // loading; a document that carries a DOCTYPE is refused.
 
-#include "mdfe.h"
+#include "engine/mdfe/mdfe.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "mdfexmlwriter.h"
+#include "engine/mdfe/mdfexmlwriter.h"
 
-#include "geradorpagamento.h"
+#include "engine/mdfe/geradorpagamento.h"
 
 namespace {
 

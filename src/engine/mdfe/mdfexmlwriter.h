@@ -1,8 +1,8 @@
 #pragma once
 // XML writer of the MDF-e (model 58, layout 3.00, road modal).
 
-#include "ctexmlwriter.h"
-#include "mdfe.h"
+#include "engine/cte/ctexmlwriter.h"
+#include "engine/mdfe/mdfe.h"
 
 #include <QString>
 #include <QStringList>

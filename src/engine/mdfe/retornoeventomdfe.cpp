@@ -1,7 +1,7 @@
-#include "retornoeventomdfe.h"
+#include "engine/mdfe/retornoeventomdfe.h"
 
-#include "leitorxml.h"
-#include "noxml.h"
+#include "engine/common/leitorxml.h"
+#include "engine/common/noxml.h"
 
 using namespace NoXml;
 

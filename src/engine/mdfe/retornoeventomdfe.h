@@ -3,7 +3,7 @@
 // items a situation answer carries. The text is parsed safely; elements are
 // matched by local name; missing elements read as empty or 0.
 
-#include "eventomdfe.h"
+#include "engine/mdfe/eventomdfe.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "codigobarras.h"
+#include "engine/print/codigobarras.h"
 
-#include "errorelatorio.h"
+#include "engine/print/errorelatorio.h"
 
 #include <memory>
 #include <zint.h>

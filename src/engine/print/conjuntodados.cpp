@@ -1,6 +1,6 @@
-#include "conjuntodados.h"
+#include "engine/print/conjuntodados.h"
 
-#include "errorelatorio.h"
+#include "engine/print/errorelatorio.h"
 
 #include <QDateTime>
 

@@ -1,14 +1,14 @@
-#include "dacteprinter.h"
+#include "engine/print/dacteprinter.h"
 
-#include "chavedfe.h"
-#include "ctewebservices.h"
-#include "engineerror.h"
-#include "errorelatorio.h"
-#include "eventocte.h"
-#include "formatacao.h"
-#include "func.h"
-#include "inutcte.h"
-#include "tabelaservicos.h"
+#include "engine/common/chavedfe.h"
+#include "engine/cte/ctewebservices.h"
+#include "engine/common/engineerror.h"
+#include "engine/print/errorelatorio.h"
+#include "engine/cte/eventocte.h"
+#include "engine/print/formatacao.h"
+#include "common/func.h"
+#include "engine/cte/inutcte.h"
+#include "engine/common/tabelaservicos.h"
 
 #include <QDir>
 #include <QFileInfo>

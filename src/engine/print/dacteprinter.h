@@ -3,9 +3,9 @@
 // events or of a voiding answer and runs a template of our report layer
 // (docs/relatorios.md), to a printer or to a PDF file.
 
-#include "cteengine.h"
-#include "dfereport.h"
-#include "relatoriopreparado.h"
+#include "engine/cte/cteengine.h"
+#include "engine/print/dfereport.h"
+#include "engine/print/relatoriopreparado.h"
 
 #include <functional>
 

@@ -1,9 +1,9 @@
-#include "damdfeprinter.h"
+#include "engine/print/damdfeprinter.h"
 
-#include "errorelatorio.h"
-#include "eventomdfe.h"
-#include "formatacao.h"
-#include "func.h"
+#include "engine/print/errorelatorio.h"
+#include "engine/mdfe/eventomdfe.h"
+#include "engine/print/formatacao.h"
+#include "common/func.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,9 +2,9 @@
 // The DAMDFE printer: the built-in DAMDFE form (portrait A4) and the event
 // form, printed, previewed through a hook or exported as PDF.
 
-#include "dfereport.h"
-#include "mdfeengine.h"
-#include "relatoriopreparado.h"
+#include "engine/print/dfereport.h"
+#include "engine/mdfe/mdfeengine.h"
+#include "engine/print/relatoriopreparado.h"
 
 #include <QIODevice>
 #include <functional>

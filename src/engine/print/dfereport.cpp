@@ -1,11 +1,11 @@
-#include "dfereport.h"
+#include "engine/print/dfereport.h"
 
 #include <QPrinter>
 
 #include <algorithm>
 
-#include "configuracoes.h"
-#include "errorelatorio.h"
+#include "engine/common/configuracoes.h"
+#include "engine/print/errorelatorio.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 // Settings shared by the DACTE and DAMDFE printers, and the rules both use to
 // name their PDF files and fill the PDF properties.
 
-#include "metadadospdf.h"
-#include "relatoriopreparado.h"
+#include "engine/print/metadadospdf.h"
+#include "engine/print/relatoriopreparado.h"
 
 #include <QByteArray>
 #include <QMarginsF>

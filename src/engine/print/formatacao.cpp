@@ -1,4 +1,4 @@
-#include "formatacao.h"
+#include "engine/print/formatacao.h"
 
 #include <QLocale>
 #include <QRegularExpression>

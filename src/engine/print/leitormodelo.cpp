@@ -1,7 +1,7 @@
 // Reader of the template text format described in docs/relatorios.md.
-#include "modelorelatorio.h"
+#include "engine/print/modelorelatorio.h"
 
-#include "errorelatorio.h"
+#include "engine/print/errorelatorio.h"
 
 #include <QDir>
 #include <QFile>

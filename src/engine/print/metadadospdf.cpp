@@ -1,6 +1,6 @@
-#include "metadadospdf.h"
+#include "engine/print/metadadospdf.h"
 
-#include "errorelatorio.h"
+#include "engine/print/errorelatorio.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "modelorelatorio.h"
+#include "engine/print/modelorelatorio.h"
 
-#include "errorelatorio.h"
+#include "engine/print/errorelatorio.h"
 
 QSizeF ConfiguracaoPagina::TamanhoMm() const
 {

@@ -1,8 +1,8 @@
-#include "relatoriopreparado.h"
+#include "engine/print/relatoriopreparado.h"
 
-#include "codigobarras.h"
-#include "errorelatorio.h"
-#include "formatacao.h"
+#include "engine/print/codigobarras.h"
+#include "engine/print/errorelatorio.h"
+#include "engine/print/formatacao.h"
 
 #include <QFile>
 #include <QFileInfo>

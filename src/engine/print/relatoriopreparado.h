@@ -3,9 +3,9 @@
 // data, every expression already replaced by its text. Printers append one
 // template run per document, then draw the pages on a PDF file or a printer.
 
-#include "conjuntodados.h"
-#include "metadadospdf.h"
-#include "modelorelatorio.h"
+#include "engine/print/conjuntodados.h"
+#include "engine/print/metadadospdf.h"
+#include "engine/print/modelorelatorio.h"
 
 #include <QPagedPaintDevice>
 #include <QPainter>
