@@ -9,11 +9,10 @@
 
 #include "engine/common/assinaturaxml.h"
 #include "engine/common/certificado.h"
+#include "engine/common/configuracoes.h"
 #include "engine/common/engineerror.h"
 #include "engine/common/validacaoschema.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QXmlStreamReader>
 
@@ -308,30 +307,6 @@ int verificar(const QStringList& args, QTextStream& saida, QTextStream& erros)
     return SaidaOk;
 }
 
-QString pastaSchemas(const QString& informada, const QByteArray& xml)
-{
-    return PastaSchemas(informada, xml.contains("http://www.portalfiscal.inf.br/mdfe"));
-}
-
-} // namespace
-
-QString PastaSchemas(const QString& informada, bool mdfe)
-{
-    const QString sub = mdfe ? QStringLiteral("SchemasMDFe") : QStringLiteral("SchemasCTe");
-    QString base = informada;
-    if (base.isEmpty()) {
-        // Beside the program as installed; a build tree uses the schema
-        // folder it was configured with.
-        base = QCoreApplication::applicationDirPath();
-        if (!QDir(base).exists(sub))
-            base = QStringLiteral(OBRANTEL_SCHEMAS_DIR);
-    }
-    const QDir dir(base);
-    return dir.exists(sub) ? dir.filePath(sub) : base;
-}
-
-namespace {
-
 int validar(const QStringList& args, QTextStream& saida, QTextStream& erros)
 {
     OpcoesPfx o;
@@ -343,9 +318,12 @@ int validar(const QStringList& args, QTextStream& saida, QTextStream& erros)
     QByteArray bytes;
     if (!lerArquivo(o.posicionais.first(), bytes, erros))
         return SaidaRecusada;
+    const QString texto = textoXml(bytes);
+    // The folder given (or its package subfolder), else the package beside the program.
+    const QString pasta = TArquivosConf::PastaSchemasPacote(o.schemas, ValidacaoSchema::PacotePorRaiz(texto));
     QString erro;
     try {
-        if (!ValidacaoSchema::ValidarPorRaiz(textoXml(bytes), pastaSchemas(o.schemas, bytes), erro)) {
+        if (!ValidacaoSchema::ValidarPorRaiz(texto, pasta, erro)) {
             erros << erro << "\n";
             return SaidaRecusada;
         }

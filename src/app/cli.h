@@ -11,9 +11,6 @@ int executaCli(const QStringList& argumentos, QTextStream& saida, QTextStream& e
 
 // The PFX password: first line of `arquivoSenha`, else OBRANTEL_SENHA_PFX.
 bool SenhaPfx(const QString& arquivoSenha, QString& senha, QTextStream& erros);
-// Schema folder: the one given (or its SchemasCTe / SchemasMDFe subfolder),
-// else the one beside the program, else the build's.
-QString PastaSchemas(const QString& informada, bool mdfe);
 
 // Local name of the first element of an XML text; empty when there is none.
 QString ElementoRaiz(const QByteArray& xml);

@@ -82,7 +82,7 @@ QString inteiro(const Argumentos& a, const QString& opcao, int minimo, int maxim
 
 // Applies the common options; an error text when one is wrong. Files the
 // engine writes go to --pasta (the current folder when not given).
-QString configurar(TDFeEngine& motor, const Argumentos& a, bool mdfe, QTextStream& erros)
+QString configurar(TDFeEngine& motor, const Argumentos& a, QTextStream& erros)
 {
     const QString uf = a.valor("--uf").toUpper();
     if (DFe::UFParaCodigo(uf) == 0)
@@ -112,7 +112,8 @@ QString configurar(TDFeEngine& motor, const Argumentos& a, bool mdfe, QTextStrea
     c.WebServices().setSalvar(false);
     c.Geral().setSalvar(false);
     c.Arquivos().setIniServicos(servicos);
-    c.Arquivos().setPathSchemas(PastaSchemas(a.valor("--schemas"), mdfe));
+    // The folder given (or its package subfolder), else the one beside the program.
+    c.Arquivos().setPathSchemas(a.valor("--schemas"));
     const QString pasta = a.valor("--pasta");
     c.Arquivos().setPathSalvar(pasta.isEmpty() ? QDir::currentPath() : pasta);
     c.Arquivos().setSalvarEvento(true);
@@ -131,7 +132,7 @@ QString configurarCTe(TCTeEngine& motor, const Argumentos& a, TModeloCTe modelo,
     motor.Configuracoes().Geral().setVersaoDF(ve300);
     // Only authorised documents are filed, never a refused one.
     motor.Configuracoes().Arquivos().setSalvarApenasCTeProcessados(true);
-    return configurar(motor, a, false, erros);
+    return configurar(motor, a, erros);
 }
 
 void imprimirResultado(QTextStream& saida, int cStat, const QString& xMotivo, const QString& protocolo = {},
@@ -326,7 +327,7 @@ int prepararEventoMDFe(const QStringList& args, const QStringList& proprias, con
         return codigo;
     if (modelo != 58)
         return UsoIncorreto(erros, QStringLiteral("A chave %1 não é de MDF-e.").arg(a.posicionais.first()));
-    const QString problema = configurar(motor, a, true, erros);
+    const QString problema = configurar(motor, a, erros);
     return problema.isEmpty() ? -1 : UsoIncorreto(erros, problema);
 }
 
@@ -376,7 +377,7 @@ int executaStatus(const QStringList& args, QTextStream& saida, QTextStream& erro
     std::unique_ptr<TDFeEngine> motor;
     if (mdfe) {
         motor = std::make_unique<TMDFeEngine>();
-        problema = configurar(*motor, a, true, erros);
+        problema = configurar(*motor, a, erros);
     } else {
         auto cte = std::make_unique<TCTeEngine>();
         problema = configurarCTe(*cte, a, modelo == QLatin1String("cteos") ? moCTeOS : moCTe, erros);
@@ -422,7 +423,7 @@ int executaEnviar(const QStringList& args, QTextStream& saida, QTextStream& erro
         TMDFeEngine motor;
         // Only authorised manifests are filed, never a refused one.
         motor.Configuracoes().Arquivos().setSalvarApenasMDFeProcessados(true);
-        problema = configurar(motor, a, true, erros);
+        problema = configurar(motor, a, erros);
         if (!problema.isEmpty())
             return UsoIncorreto(erros, problema);
         return enviarDocumento(motor, motor.Manifestos(), arquivo, saida, erros);
@@ -446,7 +447,7 @@ int executaConsultar(const QStringList& args, QTextStream& saida, QTextStream& e
     const QString chave = a.posicionais.first();
     if (modelo == 58) {
         TMDFeEngine motor;
-        const QString problema = configurar(motor, a, true, erros);
+        const QString problema = configurar(motor, a, erros);
         if (!problema.isEmpty())
             return UsoIncorreto(erros, problema);
         return consultarDocumento(motor, motor.Manifestos(), chave, QStringLiteral("-mdfe.xml"), saida, erros);
@@ -637,7 +638,7 @@ int executaNaoEncerrados(const QStringList& args, QTextStream& saida, QTextStrea
         problema = QStringLiteral("CNPJ inválido: %1").arg(a.valor("--cnpj"));
     TMDFeEngine motor;
     if (problema.isEmpty())
-        problema = configurar(motor, a, true, erros);
+        problema = configurar(motor, a, erros);
     if (!problema.isEmpty())
         return UsoIncorreto(erros, problema);
     const TMDFeConsNaoEnc& servico = motor.WebServices().ConsMDFeNaoEnc();

@@ -2,6 +2,7 @@
 
 #include "tests/assinatura/certificadosteste.h"
 #include "tests/engine/ctefixtures.h"
+#include "tests/engine_mdfe/mdfefixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -112,6 +113,47 @@ private slots:
         // Signing the signed file again replaces the signature.
         QCOMPARE(cli({QStringLiteral("assinar"), QStringLiteral("--pfx"), m_c.a1, saidaXml}, &saida), 0);
         QCOMPARE(saida.count(QLatin1String("<Signature ")), 1);
+    }
+
+    // No --schemas: the package beside the program, chosen by namespace and
+    // version (the file in the message shows which one checked it).
+    void validarSemPastaDeSchemas_data()
+    {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<int>("codigo");
+        QTest::addColumn<QString>("mensagem");
+
+        const auto cte = [](TVersaoCTe versao) {
+            TCTe c = CTeFixtures::CTeCompleto(versao);
+            TCTeXmlWriter(c, CTeFixtures::Opcoes(versao)).GerarXml();
+            CTeFixtures::SimularAssinatura(c);
+            TCTeXmlWriter w(c, CTeFixtures::Opcoes(versao));
+            w.GerarXml();
+            return w.Xml();
+        };
+        TMDFe m = MDFeFixtures::MDFeCompleto();
+        const QString mdfe = MDFeFixtures::GerarAssinado(m, MDFeFixtures::Opcoes());
+        const auto semNumero = [](QString xml, const QString& campo) {
+            return xml.remove(QRegularExpression(QStringLiteral("<%1>[0-9]+</%1>").arg(campo)));
+        };
+        QTest::newRow("CT-e 3.00") << cte(ve300) << 0 << "XML válido";
+        QTest::newRow("CT-e 4.00") << cte(ve400) << 0 << "XML válido";
+        QTest::newRow("MDF-e") << mdfe << 0 << "XML válido";
+        QTest::newRow("CT-e 3.00 sem número") << semNumero(cte(ve300), "nCT") << 1 << "cte_v3.00.xsd:";
+        QTest::newRow("CT-e 4.00 sem número") << semNumero(cte(ve400), "nCT") << 1 << "cte_v4.00.xsd:";
+        QTest::newRow("MDF-e sem número") << semNumero(mdfe, "nMDF") << 1 << "mdfe_v3.00.xsd:";
+    }
+
+    void validarSemPastaDeSchemas()
+    {
+        QFETCH(QString, xml);
+        QFETCH(int, codigo);
+        QFETCH(QString, mensagem);
+        const QString arquivo = caminho(QStringLiteral("validar.xml"));
+        QVERIFY(gravar(arquivo, xml));
+        QString saida;
+        QCOMPARE(cli({QStringLiteral("validar"), arquivo}, &saida), codigo);
+        QVERIFY2(saida.contains(mensagem), qPrintable(saida));
     }
 
     void recusas_data()

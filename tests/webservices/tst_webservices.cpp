@@ -11,9 +11,11 @@
 #include "engine/mdfe/mdfeengine.h"
 #include "engine/mdfe/mdfewebservices.h"
 #include "engine/common/tabelaservicos.h"
+#include "engine/common/validacaoschema.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <memory>
 
 namespace {
 
@@ -279,6 +281,47 @@ private slots:
         QVERIFY(s.envelope.contains(
             QLatin1String("<consStatServCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" versao=\"4.00\"><tpAmb>2</tpAmb>"
                           "<cUF>35</cUF><xServ>STATUS</xServ></consStatServCTe>")));
+    }
+
+    // With no folder set, each family and layout reads its package from
+    // "Schemas/" beside the program, where the build copies them; a folder
+    // that holds the packages stands for the matching one.
+    void pastaDeSchemasPadrao_data()
+    {
+        QTest::addColumn<QString>("documento");
+        QTest::addColumn<QString>("informada");
+        QTest::addColumn<QString>("pacote");
+        QTest::addColumn<QString>("arquivo");
+        const QString pacotes = QStringLiteral(OBRANTEL_BIN_DIR "/Schemas");
+        QTest::newRow("CT-e 3.00") << "cte 3.00" << "" << "SchemasCTe" << "cte_v3.00.xsd";
+        QTest::newRow("CT-e 4.00") << "cte 4.00" << "" << "SchemasCTe400" << "cte_v4.00.xsd";
+        QTest::newRow("MDF-e") << "mdfe 3.00" << "" << "SchemasMDFe" << "mdfe_v3.00.xsd";
+        QTest::newRow("pasta dos pacotes") << "cte 4.00" << pacotes << "SchemasCTe400" << "cte_v4.00.xsd";
+        QTest::newRow("pasta de um pacote") << "cte 4.00" << pacotes + "/SchemasCTe" << "SchemasCTe"
+                                            << "cte_v3.00.xsd";
+    }
+
+    void pastaDeSchemasPadrao()
+    {
+        QFETCH(QString, documento);
+        QFETCH(QString, informada);
+        QFETCH(QString, pacote);
+        QFETCH(QString, arquivo);
+        const QString nome = documento.section(u' ', 0, 0);
+        double versao = documento.section(u' ', 1).toDouble();
+        std::unique_ptr<TDFeEngine> motor;
+        if (nome == QLatin1String("mdfe")) {
+            motor = std::make_unique<TMDFeEngine>();
+        } else {
+            auto cte = std::make_unique<TCTeEngine>();
+            cte->Configuracoes().Geral().setVersaoDF(versao >= 4.0 ? ve400 : ve300);
+            motor = std::move(cte);
+        }
+        motor->Configuracoes().Arquivos().setPathSchemas(informada);
+        const QString pasta = motor->Configuracoes().Arquivos().PathSchemas();
+        QCOMPARE(QFileInfo(pasta).canonicalFilePath(),
+                 QFileInfo(QStringLiteral(OBRANTEL_BIN_DIR "/Schemas/") + pacote).canonicalFilePath());
+        QCOMPARE(QFileInfo(ValidacaoSchema::AchaArquivoSchema(pasta, nome, versao)).fileName(), arquivo);
     }
 
     void statusMDFe()

@@ -116,8 +116,10 @@ int servir(QCoreApplication& app, const QStringList& argumentos)
         return 1;
     }
 
-    ServidorSimulador servidor(estado, opcoes.value(QStringLiteral("--schemas"), QStringLiteral(OBRANTEL_SCHEMAS_DIR)),
-                               QFileInfo(arquivoCas).absoluteFilePath());
+    // The published schemas, one folder per package, as the build puts them beside the program.
+    const QString schemas = opcoes.value(QStringLiteral("--schemas"),
+                                         QCoreApplication::applicationDirPath() + QStringLiteral("/Schemas"));
+    ServidorSimulador servidor(estado, schemas, QFileInfo(arquivoCas).absoluteFilePath());
     if (!servidor.Iniciar(static_cast<quint16>(porta), cas, erro)) {
         estado.Log(erro);
         return 1;

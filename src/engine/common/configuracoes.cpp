@@ -259,8 +259,17 @@ QString TArquivosConf::PathSalvar() const
 
 QString TArquivosConf::PathSchemas() const
 {
-    const QString p = pastaComBarra(m_pathSchemas);
-    return p.isEmpty() ? PastaPrograma() + QStringLiteral("Schemas/") : p;
+    return PastaSchemasPacote(m_pathSchemas, m_dono.PacoteSchemas());
+}
+
+QString TArquivosConf::PastaSchemasPacote(const QString& pasta, const QString& pacote)
+{
+    QString p = pastaComBarra(pasta);
+    if (p.isEmpty())
+        p = PastaPrograma() + QStringLiteral("Schemas/");
+    if (!pacote.isEmpty() && QDir(p).exists(pacote))
+        p += pacote + u'/';
+    return p;
 }
 
 QString TArquivosConf::IniServicos() const

@@ -205,7 +205,8 @@ public:
     TArquivosConf& operator=(const TArquivosConf&) = delete;
 
     // Folders read back trimmed, with "/" separators and a trailing "/";
-    // empty means the default under the program folder.
+    // empty means the default under the program folder. The schemas are
+    // the family's package in that folder (see PastaSchemasPacote).
     QString PathSalvar() const;
     void setPathSalvar(const QString& valor) { m_pathSalvar = valor; }
     QString PathSchemas() const;
@@ -255,6 +256,10 @@ public:
 
     // The program folder with a trailing "/" (defaults are placed under it).
     static QString PastaPrograma();
+    // The schema folder of a published package ("SchemasCTe", ...): `pasta`,
+    // or its subfolder of that package when it has one; with no `pasta`, the
+    // package in "Schemas/" beside the program, where the build puts them.
+    static QString PastaSchemasPacote(const QString& pasta, const QString& pacote);
 
 protected:
     // Creates the folder with its parents; failures go through the engine's
@@ -336,6 +341,8 @@ public:
     // INI section of the settings and resource name of the service table.
     virtual QString SecaoIni() const { return {}; }
     virtual QString RecursoServicos() const { return {}; }
+    // Folder of the family's published schema package (ValidacaoSchema::PacoteSchemas).
+    virtual QString PacoteSchemas() const { return {}; }
 
 protected:
     virtual std::unique_ptr<TGeralConf> CreateGeralConf();

@@ -243,6 +243,11 @@ QString propriedade(xmlNodePtr n, const char* nome)
     return texto;
 }
 
+bool ehMDFe(xmlNodePtr raiz)
+{
+    return raiz->ns && xmlStrEqual(raiz->ns->href, BAD_CAST "http://www.portalfiscal.inf.br/mdfe");
+}
+
 // First `versao` attribute in document order (CT-e carries it on infCte).
 QString primeiraVersao(xmlNodePtr no)
 {
@@ -303,7 +308,7 @@ bool ValidacaoSchema::ValidarPorRaiz(const QString& xml, const QString& pasta, Q
     }
     xmlNodePtr raiz = xmlDocGetRootElement(doc.get());
     const QString nomeRaiz = QString::fromUtf8(reinterpret_cast<const char*>(raiz->name));
-    const bool mdfe = raiz->ns && xmlStrEqual(raiz->ns->href, BAD_CAST "http://www.portalfiscal.inf.br/mdfe");
+    const bool mdfe = ehMDFe(raiz);
     const QString schema = mdfe ? procurar(RaizesMDFe, nomeRaiz) : procurar(RaizesCTe, nomeRaiz);
     if (schema.isEmpty()) {
         erro = QStringLiteral("Elemento raiz %1 sem Schema conhecido").arg(nomeRaiz);
@@ -333,6 +338,23 @@ bool ValidacaoSchema::ValidarPorRaiz(const QString& xml, const QString& pasta, Q
     }
     double v = versaoFilho.toDouble();
     return validarArquivo(parte, AchaArquivoSchema(pasta, schemaParte, v), erro);
+}
+
+QString ValidacaoSchema::PacoteSchemas(bool mdfe, double versao)
+{
+    if (mdfe)
+        return QStringLiteral("SchemasMDFe");
+    return versao >= 4.0 ? QStringLiteral("SchemasCTe400") : QStringLiteral("SchemasCTe");
+}
+
+QString ValidacaoSchema::PacotePorRaiz(const QString& xml)
+{
+    QString erro;
+    DocXml doc = LerXmlSeguro(xml.toUtf8(), erro);
+    xmlNodePtr raiz = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    if (!raiz)
+        return PacoteSchemas(false, 0);
+    return PacoteSchemas(ehMDFe(raiz), primeiraVersao(raiz).toDouble());
 }
 
 void ValidacaoSchema::LimparCache()

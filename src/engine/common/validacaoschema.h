@@ -31,6 +31,15 @@ QString ExtrairFilho(const QString& xml, const QString& pai, const QString& atri
 // the schema files. False with `erro` set (schema file prefixed).
 bool ValidarPorRaiz(const QString& xml, const QString& pasta, QString& erro);
 
+// Folder of the published schema package of a family and layout version,
+// as the project ships it: "SchemasMDFe", "SchemasCTe400" for CT-e 4.00,
+// else "SchemasCTe" (CT-e 3.00).
+QString PacoteSchemas(bool mdfe, double versao);
+
+// The package for a document, event or request: by the namespace of its root
+// and its first "versao". "SchemasCTe" when the XML cannot be read.
+QString PacotePorRaiz(const QString& xml);
+
 // Schema file name of a modal element in a document of that namespace
 // ("rodo" in the CT-e namespace gives "cteModalRodoviario").
 QString NomeSchemaModal(const QString& modal, bool mdfe);

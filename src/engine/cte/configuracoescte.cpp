@@ -1,6 +1,7 @@
 #include "engine/cte/configuracoescte.h"
 
 #include "engine/common/dfeengine.h"
+#include "engine/common/validacaoschema.h"
 
 QString TArquivosConfCTe::GetPathCTe(const QString& cnpj, const QString& ie, int modelo, const QDate& data)
 {
@@ -25,6 +26,11 @@ QString TArquivosConfCTe::GetPathCTe(const QString& cnpj, const QString& ie, int
 QString TArquivosConfCTe::GetPathInu(const QString& cnpj, const QString& ie, const QDate& data)
 {
     return GetPath(m_pathInu, QStringLiteral("Inu"), cnpj, ie, data);
+}
+
+QString TConfiguracoesCTe::PacoteSchemas() const
+{
+    return ValidacaoSchema::PacoteSchemas(false, Geral().VersaoDF() >= ve400 ? 4.0 : 3.0);
 }
 
 std::unique_ptr<TGeralConf> TConfiguracoesCTe::CreateGeralConf()

@@ -80,6 +80,7 @@ public:
 
     QString SecaoIni() const override { return QStringLiteral("CTe"); }
     QString RecursoServicos() const override { return QStringLiteral("CTeServicos"); }
+    QString PacoteSchemas() const override;
 
 protected:
     std::unique_ptr<TGeralConf> CreateGeralConf() override;

@@ -5,11 +5,17 @@
 
 #include "common/func.h"
 #include "engine/common/tabelaservicos.h"
+#include "engine/common/validacaoschema.h"
 
 QString TArquivosConfMDFe::GetPathMDFe(const QString& cnpj, const QString& ie, const QDate& data)
 {
     const QString nome = QStringLiteral("MDFe");
     return GetPath(m_pathMDFe, nome, cnpj, ie, data, nome);
+}
+
+QString TConfiguracoesMDFe::PacoteSchemas() const
+{
+    return ValidacaoSchema::PacoteSchemas(true, 3.0);
 }
 
 // ---------------------------------------------------------------- DamdfePrinterBase

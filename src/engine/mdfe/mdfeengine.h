@@ -70,6 +70,7 @@ public:
 
     QString SecaoIni() const override { return QStringLiteral("MDFe"); }
     QString RecursoServicos() const override { return QStringLiteral("MDFeServicos"); }
+    QString PacoteSchemas() const override;
 
 protected:
     std::unique_ptr<TArquivosConf> CreateArquivosConf() override
