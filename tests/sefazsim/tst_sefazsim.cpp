@@ -853,6 +853,8 @@ void TstSefazSim::documentoRecusado_data()
         << "outra chave" << 5104 << "539"
         << "Rejeição: Duplicidade de CT-e, com diferença na Chave de Acesso [chCTe:";
     QTest::newRow("modal fora do schema") << "modal" << 5105 << "225" << "Rejeição: Falha no Schema XML do CT-e";
+    QTest::newRow("dígito da chave") << "digito" << 5106 << "236"
+                                     << "Rejeição: Chave de Acesso com dígito verificador inválido";
 }
 
 void TstSefazSim::documentoRecusado()
@@ -881,6 +883,15 @@ void TstSefazSim::documentoRecusado()
         static const QRegularExpression rntrc(QStringLiteral("<RNTRC>\\d+</RNTRC>"));
         QVERIFY(xml.contains(rntrc));
         xml.replace(rntrc, QStringLiteral("<RNTRC>X</RNTRC>"));
+    } else if (alteracao == u"digito") {
+        // The key's check digit changed before signing: the signature holds, the digit does not.
+        TCTeXmlWriter w(cte, CTeFixtures::Opcoes(ve300, moCTe));
+        w.GerarXml();
+        const QString chave = chaveDe(w.Xml());
+        QVERIFY(!chave.isEmpty());
+        const QString errada = chave.left(43) + QString::number((chave.right(1).toInt() + 1) % 10);
+        xml = AssinaturaXml::Assinar(QString(w.Xml()).replace(chave, errada), QStringLiteral("CTe"),
+                                     QStringLiteral("infCte"), *m_a1);
     }
     const QByteArray protocolos = enviarLote({xml});
     QCOMPARE(valor(protocolos, QStringLiteral("cStat")), QStringLiteral("104"));

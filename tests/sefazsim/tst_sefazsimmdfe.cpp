@@ -11,6 +11,7 @@
 #include "engine/common/compactacao.h"
 #include "tests/engine_mdfe/mdfefixtures.h"
 #include "tests/support/simuladorsefaz.h"
+#include "tools/sefaz-sim/compactacaosim.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -123,11 +124,14 @@ private slots:
     void cancelamento();
     void naoEncerradosListaSoOsAbertos();
     void autorizaEDerrubaGuardaOResultado();
+    void dadosAlemDoLimiteRecusados();
 
 private:
     // The answer document, validated against its answer schema (empty when it is not).
     QByteArray chamar(const Servico& s, const QString& dados, const QString& cUF = QStringLiteral("35"));
-    QString mdfeAssinado(const TMDFe& mdfe);
+    // `outraChave`, when given, is written in place of the key the writer
+    // composed, before signing: the signature holds, the key does not.
+    QString mdfeAssinado(const TMDFe& mdfe, const QString& outraChave = {});
     QString mdfeAssinado(int nMDF);
     QByteArray enviar(const QString& mdfe, const QString& cUF = QStringLiteral("35"));
     // Authorises a manifest of that number: its key and protocol.
@@ -179,7 +183,7 @@ QByteArray TstSefazSimMDFe::chamar(const Servico& s, const QString& dados, const
     return retorno;
 }
 
-QString TstSefazSimMDFe::mdfeAssinado(const TMDFe& mdfe)
+QString TstSefazSimMDFe::mdfeAssinado(const TMDFe& mdfe, const QString& outraChave)
 {
     TMDFe m = mdfe;
     TMDFeXmlWriter w(m, MDFeFixtures::Opcoes());
@@ -188,7 +192,10 @@ QString TstSefazSimMDFe::mdfeAssinado(const TMDFe& mdfe)
     m.infMDFeSupl.qrCodMDFe = QStringLiteral("https://dfe-portal.svrs.rs.gov.br/mdfe/qrCode?chMDFe=")
                               + m.infMDFe.Id.mid(4) + QStringLiteral("&tpAmb=2");
     w.GerarXml();
-    return semDeclaracao(AssinaturaXml::Assinar(w.Xml(), QStringLiteral("MDFe"), QStringLiteral("infMDFe"), *m_a1));
+    QString xml = w.Xml();
+    if (!outraChave.isEmpty())
+        xml.replace(m.infMDFe.Id.mid(4), outraChave);
+    return semDeclaracao(AssinaturaXml::Assinar(xml, QStringLiteral("MDFe"), QStringLiteral("infMDFe"), *m_a1));
 }
 
 QString TstSefazSimMDFe::mdfeAssinado(int nMDF)
@@ -284,14 +291,20 @@ void TstSefazSimMDFe::documentoRecusado_data()
     QTest::addColumn<QString>("cUF");
     QTest::addColumn<QString>("emitente");
     QTest::addColumn<QString>("cStat");
+    QTest::addColumn<QString>("envio"); // how the data message is packed: gzip, texto, base64, truncado
     // Changes made after signing: the schema fails first, else the signature.
-    QTest::newRow("schema do documento") << "<serie>1</serie>" << "<serie>x</serie>" << "35" << "" << "215";
+    QTest::newRow("schema do documento") << "<serie>1</serie>" << "<serie>x</serie>" << "35" << "" << "215" << "gzip";
     QTest::newRow("schema do modal") << "<RNTRC>12345678</RNTRC>" << "<RNTRC>1234567X</RNTRC>" << "35" << ""
-                                     << "225";
-    QTest::newRow("assinatura") << "<xFant>EXEMPLO</xFant>" << "<xFant>EXEMPLA</xFant>" << "35" << "" << "297";
-    QTest::newRow("UF de outro estado") << "" << "" << "41" << "" << "226";
-    QTest::newRow("emitente de outra raiz") << "" << "" << "35" << MDFeFixtures::kCnpjContratante << "213";
-    QTest::newRow("sem compactar") << "*" << "" << "35" << "" << "244";
+                                     << "225" << "gzip";
+    QTest::newRow("assinatura") << "<xFant>EXEMPLO</xFant>" << "<xFant>EXEMPLA</xFant>" << "35" << "" << "297"
+                                << "gzip";
+    QTest::newRow("UF de outro estado") << "" << "" << "41" << "" << "226" << "gzip";
+    QTest::newRow("emitente de outra raiz") << "" << "" << "35" << MDFeFixtures::kCnpjContratante << "213" << "gzip";
+    // The key's check digit changed before signing: only the digit is wrong.
+    QTest::newRow("dígito da chave") << "" << "" << "35" << "" << "236" << "digito";
+    QTest::newRow("sem compactar") << "" << "" << "35" << "" << "244" << "texto";
+    QTest::newRow("Base64 sem gzip") << "" << "" << "35" << "" << "244" << "base64";
+    QTest::newRow("gzip cortado") << "" << "" << "35" << "" << "244" << "truncado";
 }
 
 void TstSefazSimMDFe::documentoRecusado()
@@ -301,22 +314,31 @@ void TstSefazSimMDFe::documentoRecusado()
     QFETCH(QString, cUF);
     QFETCH(QString, emitente);
     QFETCH(QString, cStat);
+    QFETCH(QString, envio);
     static int numero = 100;
     TMDFe m = MDFeFixtures::MDFeCompleto();
     m.ide.nMDF = ++numero;
     if (!emitente.isEmpty())
         m.emit_.CNPJCPF = emitente;
     QString mdfe = mdfeAssinado(m);
-    QByteArray retorno;
-    if (de == u"*") {
-        retorno = chamar(Recepcao, mdfe, cUF);
-    } else {
-        QVERIFY(de.isEmpty() || mdfe.contains(de));
-        retorno = enviar(mdfe.replace(de, para), cUF);
-    }
+    const QString chave = chaveDe(mdfe);
+    QVERIFY(de.isEmpty() || mdfe.contains(de));
+    mdfe.replace(de, para);
+    const QByteArray gzip = Compactacao::Gzip(mdfe.toUtf8());
+    QString dados = QString::fromLatin1(gzip.toBase64());
+    if (envio == u"digito")
+        dados = Compactacao::GzipBase64(
+            mdfeAssinado(m, chave.left(43) + QString::number((chave.right(1).toInt() + 1) % 10)));
+    else if (envio == u"texto")
+        dados = mdfe;
+    else if (envio == u"base64")
+        dados = QString::fromLatin1(mdfe.toUtf8().toBase64());
+    else if (envio == u"truncado")
+        dados = QString::fromLatin1(gzip.left(gzip.size() / 2).toBase64());
+    const QByteArray retorno = chamar(Recepcao, dados, cUF);
     QCOMPARE(valor(retorno, QStringLiteral("cStat")), cStat);
     QVERIFY(valor(retorno, QStringLiteral("nProt")).isEmpty());
-    QCOMPARE(valor(consultar(chaveDe(mdfe)), QStringLiteral("cStat")), QStringLiteral("217"));
+    QCOMPARE(valor(consultar(chave), QStringLiteral("cStat")), QStringLiteral("217"));
 }
 
 void TstSefazSimMDFe::encerramentoEEventos()
@@ -414,6 +436,25 @@ void TstSefazSimMDFe::autorizaEDerrubaGuardaOResultado()
     // The manifest was kept before the connection went: the client finds it by query or by sending again.
     QCOMPARE(valor(consultar(chaveDe(mdfe)), QStringLiteral("cStat")), QStringLiteral("100"));
     QCOMPARE(valor(enviar(mdfe), QStringLiteral("cStat")), QStringLiteral("204"));
+}
+
+void TstSefazSimMDFe::dadosAlemDoLimiteRecusados()
+{
+    // Whitespace after the root leaves the document as it was: only the unpacked size differs.
+    const QByteArray mdfe = mdfeAssinado(60).toUtf8();
+    const auto compactado = [&](qsizetype tamanho) {
+        return QString::fromLatin1(Compactacao::Gzip(mdfe + QByteArray(tamanho - mdfe.size(), ' ')).toBase64());
+    };
+    // A few kilobytes on the wire that would unpack into more than the bound.
+    const QString bomba = compactado(4 * LimiteDescompactado);
+    QVERIFY(bomba.size() < 64 * 1024);
+    const QByteArray recusado = chamar(Recepcao, bomba);
+    QCOMPARE(valor(recusado, QStringLiteral("cStat")), QStringLiteral("244"));
+    QCOMPARE(valor(chamar(Recepcao, compactado(LimiteDescompactado + 1)), QStringLiteral("cStat")),
+             QStringLiteral("244"));
+    // The simulator goes on serving: the same document right at the bound is authorised.
+    QCOMPARE(valor(chamar(Recepcao, compactado(LimiteDescompactado)), QStringLiteral("cStat")),
+             QStringLiteral("100"));
 }
 
 QTEST_GUILESS_MAIN(TstSefazSimMDFe)

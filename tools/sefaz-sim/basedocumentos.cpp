@@ -1,6 +1,5 @@
 #include "tools/sefaz-sim/basedocumentos.h"
 
-#include "engine/common/engineerror.h"
 #include "tools/sefaz-sim/estadosim.h"
 
 #include <QDate>
@@ -21,7 +20,7 @@ void BaseDocumentos::Gravar() const
 {
     QString erro;
     if (!m_estado.Gravar(m_arquivo, QJsonDocument(m_raiz).toJson(QJsonDocument::Indented), erro))
-        throw EngineError(erro);
+        throw FalhaSimulador(erro);
 }
 
 QJsonObject BaseDocumentos::Documento(const QString& chave) const

@@ -12,7 +12,7 @@ class EstadoSimulador;
 class BaseDocumentos
 {
 public:
-    // Raises EngineError when the file cannot be written.
+    // Raises FalhaSimulador when the file cannot be written.
     void Gravar() const;
 
     // Document by access key (fields "chave", "cnpj", "mod", "serie", the

@@ -5,6 +5,25 @@
 
 #include <QString>
 
+#include <stdexcept>
+
+// A failure of the simulator itself (a state file it cannot write, a schema
+// file missing from its folder): answered as a SOAP fault, never as a
+// rejection of the client's message.
+class FalhaSimulador : public std::runtime_error
+{
+public:
+    explicit FalhaSimulador(const QString& mensagem)
+        : std::runtime_error(mensagem.toStdString())
+        , m_mensagem(mensagem)
+    {
+    }
+    const QString& mensagem() const { return m_mensagem; }
+
+private:
+    QString m_mensagem;
+};
+
 class EstadoSimulador
 {
 public:

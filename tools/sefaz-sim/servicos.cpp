@@ -1,16 +1,15 @@
 #include "tools/sefaz-sim/servicos.h"
 
+#include "common/func.h"
 #include "tools/sefaz-sim/assinaturasim.h"
 #include "tools/sefaz-sim/basedocumentos.h"
-#include "engine/common/chavedfe.h"
-#include "engine/common/compactacao.h"
-#include "engine/common/engineerror.h"
+#include "tools/sefaz-sim/chavesim.h"
+#include "tools/sefaz-sim/compactacaosim.h"
 #include "tools/sefaz-sim/estadosim.h"
-#include "common/func.h"
+#include "tools/sefaz-sim/schemassim.h"
 #include "tools/sefaz-sim/servicoscte.h"
 #include "tools/sefaz-sim/servicosmdfe.h"
 #include "tools/sefaz-sim/statusservico.h"
-#include "engine/common/validacaoschema.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,65 +27,58 @@ constexpr char NsMDFe[] = "http://www.portalfiscal.inf.br/mdfe";
 const DescricaoServico Servicos[] = {
     {"cte", "3.00", "CTeStatusServico", "http://www.portalfiscal.inf.br/cte/wsdl/CteStatusServico",
      "cteStatusServicoCT", "cteCabecMsg", "cteDadosMsg", "cteStatusServicoCTResult", NsCTe, "consStatServCte",
-     "retConsStatServCte", "SchemasCTe", "consStatServCTe_v3.00.xsd", "retConsStatServCTe_v3.00.xsd", ProcessarStatus,
-     RetornoStatus, false, false},
+     "retConsStatServCte", ProcessarStatus, RetornoStatus, false, false},
     {"cte", "4.00", "CTeStatusServico", "http://www.portalfiscal.inf.br/cte/wsdl/CTeStatusServicoV4",
      "cteStatusServicoCT", "", "cteDadosMsg", "cteStatusServicoCTResult", NsCTe, "consStatServCTe",
-     "retConsStatServCTe", "SchemasCTe400", "consStatServCTe_v4.00.xsd", "retConsStatServCTe_v4.00.xsd",
-     ProcessarStatus, RetornoStatus, false, false},
+     "retConsStatServCTe", ProcessarStatus, RetornoStatus, false, false},
     {"mdfe", "3.00", "MDFeStatusServico", "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeStatusServico",
      "mdfeStatusServicoMDF", "mdfeCabecMsg", "mdfeDadosMsg", "mdfeStatusServicoMDFResult", NsMDFe, "consStatServMDFe",
-     "retConsStatServMDFe", "SchemasMDFe", "consStatServMDFe_v3.00.xsd", "retConsStatServMDFe_v3.00.xsd",
-     ProcessarStatus, RetornoStatus, false, false},
+     "retConsStatServMDFe", ProcessarStatus, RetornoStatus, false, false},
     {"cte", "3.00", "CTeRecepcao", "http://www.portalfiscal.inf.br/cte/wsdl/CteRecepcao", "cteRecepcaoLote",
-     "cteCabecMsg", "cteDadosMsg", "cteRecepcaoLoteResult", NsCTe, "enviCTe", "retEnviCte", "SchemasCTe",
-     "enviCTe_v3.00.xsd", "retEnviCTe_v3.00.xsd", ProcessarRecepcao, RetornoUFPrimeiro, false, false},
+     "cteCabecMsg", "cteDadosMsg", "cteRecepcaoLoteResult", NsCTe, "enviCTe", "retEnviCte", ProcessarRecepcao,
+     RetornoUFPrimeiro, false, false},
     {"cte", "3.00", "CTeRetRecepcao", "http://www.portalfiscal.inf.br/cte/wsdl/CteRetRecepcao", "cteRetRecepcao",
-     "cteCabecMsg", "cteDadosMsg", "cteRetRecepcaoResult", NsCTe, "consReciCTe", "retConsReciCTe", "SchemasCTe",
-     "consReciCTe_v3.00.xsd", "retConsReciCTe_v3.00.xsd", ProcessarRetRecepcao, RetornoRetRecepcao, false, false},
+     "cteCabecMsg", "cteDadosMsg", "cteRetRecepcaoResult", NsCTe, "consReciCTe", "retConsReciCTe", ProcessarRetRecepcao,
+     RetornoRetRecepcao, false, false},
     {"cte", "3.00", "CTeRecepcaoOS", "http://www.portalfiscal.inf.br/cte/wsdl/CteRecepcaoOS", "cteOSRecepcao",
-     "cteCabecMsg", "cteDadosMsg", "cteOSRecepcaoResult", NsCTe, "CTeOS", "retCTeOS", "SchemasCTe",
-     "cteOS_v3.00.xsd", "retCTeOS_v3.00.xsd", ProcessarRecepcaoSincrona, RetornoRecepcaoSincrona, false, false},
+     "cteCabecMsg", "cteDadosMsg", "cteOSRecepcaoResult", NsCTe, "CTeOS", "retCTeOS", ProcessarRecepcaoSincrona,
+     RetornoRecepcaoSincrona, false, false},
     {"cte", "3.00", "CTeConsultaProtocolo", "http://www.portalfiscal.inf.br/cte/wsdl/CteConsulta", "cteConsultaCT",
-     "cteCabecMsg", "cteDadosMsg", "cteConsultaCTResult", NsCTe, "consSitCTe", "retConsSitCTe", "SchemasCTe",
-     "consSitCTe_v3.00.xsd", "retConsSitCTe_v3.00.xsd", ProcessarConsulta, RetornoUFAposMotivo, false, false},
-    {"cte", "3.00", "CTeInutilizacao", "http://www.portalfiscal.inf.br/cte/wsdl/CteInutilizacao",
-     "cteInutilizacaoCT", "cteCabecMsg", "cteDadosMsg", "cteInutilizacaoCTResult", NsCTe, "inutCTe", "retInutCTe",
-     "SchemasCTe", "inutCTe_v3.00.xsd", "retInutCTe_v3.00.xsd", ProcessarInutilizacao, RetornoInutilizacao, false,
-     false},
+     "cteCabecMsg", "cteDadosMsg", "cteConsultaCTResult", NsCTe, "consSitCTe", "retConsSitCTe", ProcessarConsulta,
+     RetornoUFAposMotivo, false, false},
+    {"cte", "3.00", "CTeInutilizacao", "http://www.portalfiscal.inf.br/cte/wsdl/CteInutilizacao", "cteInutilizacaoCT",
+     "cteCabecMsg", "cteDadosMsg", "cteInutilizacaoCTResult", NsCTe, "inutCTe", "retInutCTe", ProcessarInutilizacao,
+     RetornoInutilizacao, false, false},
     // Events come in an envelope without a SOAP header.
-    {"cte", "3.00", "RecepcaoEvento", "http://www.portalfiscal.inf.br/cte/wsdl/CteRecepcaoEvento",
-     "cteRecepcaoEvento", "", "cteDadosMsg", "cteRecepcaoEventoResult", NsCTe, "eventoCTe",
-     "retEventoCTe", "SchemasCTe", "eventoCTe_v3.00.xsd", "retEventoCTe_v3.00.xsd", ProcessarEvento,
-     RetornoEvento, false, false},
+    {"cte", "3.00", "RecepcaoEvento", "http://www.portalfiscal.inf.br/cte/wsdl/CteRecepcaoEvento", "cteRecepcaoEvento",
+     "", "cteDadosMsg", "cteRecepcaoEventoResult", NsCTe, "eventoCTe", "retEventoCTe", ProcessarEvento, RetornoEvento,
+     false, false},
     // Layout 4.00: no lots and no SOAP header; the receptions come compressed.
     {"cte", "4.00", "CTeRecepcaoSinc", "http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoSincV4", "cteRecepcao", "",
-     "cteDadosMsg", "cteRecepcaoResult", NsCTe, "CTe", "retCTe", "SchemasCTe400", "cte_v4.00.xsd",
-     "retCTe_v4.00.xsd", ProcessarRecepcaoSincrona, RetornoRecepcaoSincrona, true, false},
+     "cteDadosMsg", "cteRecepcaoResult", NsCTe, "CTe", "retCTe", ProcessarRecepcaoSincrona, RetornoRecepcaoSincrona,
+     true, false},
     {"cte", "4.00", "CTeRecepcaoOS", "http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoOSV4", "cteRecepcaoOS", "",
-     "cteDadosMsg", "cteRecepcaoOSResult", NsCTe, "CTeOS", "retCTeOS", "SchemasCTe400", "cteOS_v4.00.xsd",
-     "retCTeOS_v4.00.xsd", ProcessarRecepcaoSincrona, RetornoRecepcaoSincrona, true, false},
+     "cteDadosMsg", "cteRecepcaoOSResult", NsCTe, "CTeOS", "retCTeOS", ProcessarRecepcaoSincrona,
+     RetornoRecepcaoSincrona, true, false},
     {"cte", "4.00", "CTeConsultaProtocolo", "http://www.portalfiscal.inf.br/cte/wsdl/CTeConsultaV4", "cteConsultaCT",
-     "", "cteDadosMsg", "cteConsultaCTResult", NsCTe, "consSitCTe", "retConsSitCTe", "SchemasCTe400",
-     "consSitCTe_v4.00.xsd", "retConsSitCTe_v4.00.xsd", ProcessarConsulta, RetornoUFAposMotivo, false, false},
+     "", "cteDadosMsg", "cteConsultaCTResult", NsCTe, "consSitCTe", "retConsSitCTe", ProcessarConsulta,
+     RetornoUFAposMotivo, false, false},
     {"cte", "4.00", "RecepcaoEvento", "http://www.portalfiscal.inf.br/cte/wsdl/CTeRecepcaoEventoV4",
      "cteRecepcaoEvento", "", "cteDadosMsg", "cteRecepcaoEventoResult", NsCTe, "eventoCTe", "retEventoCTe",
-     "SchemasCTe400", "eventoCTe_v4.00.xsd", "retEventoCTe_v4.00.xsd", ProcessarEvento, RetornoEvento, false, false},
-    {"mdfe", "3.00", "MDFeRecepcaoSinc", "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcaoSinc",
-     "mdfeRecepcao", "mdfeCabecMsg", "mdfeDadosMsg", "mdfeRecepcaoResult", NsMDFe, "MDFe", "retMDFe", "SchemasMDFe",
-     "mdfe_v3.00.xsd", "retMDFe_v3.00.xsd", ProcessarRecepcaoMDFe, RetornoUFPrimeiro, true, false},
+     ProcessarEvento, RetornoEvento, false, false},
+    {"mdfe", "3.00", "MDFeRecepcaoSinc", "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcaoSinc", "mdfeRecepcao",
+     "mdfeCabecMsg", "mdfeDadosMsg", "mdfeRecepcaoResult", NsMDFe, "MDFe", "retMDFe", ProcessarRecepcaoMDFe,
+     RetornoUFPrimeiro, true, false},
     {"mdfe", "3.00", "MDFeConsulta", "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeConsulta", "mdfeConsultaMDF",
-     "mdfeCabecMsg", "mdfeDadosMsg", "mdfeConsultaMDFResult", NsMDFe, "consSitMDFe", "retConsSitMDFe", "SchemasMDFe",
-     "consSitMDFe_v3.00.xsd", "retConsSitMDFe_v3.00.xsd", ProcessarConsultaMDFe, RetornoUFAposMotivo, false, false},
+     "mdfeCabecMsg", "mdfeDadosMsg", "mdfeConsultaMDFResult", NsMDFe, "consSitMDFe", "retConsSitMDFe",
+     ProcessarConsultaMDFe, RetornoUFAposMotivo, false, false},
     // Unlike the CT-e 3.00 events, the MDF-e ones come with the SOAP header; clients that leave it out are served too.
     {"mdfe", "3.00", "MDFeRecepcaoEvento", "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeRecepcaoEvento",
      "mdfeRecepcaoEvento", "mdfeCabecMsg", "mdfeDadosMsg", "mdfeRecepcaoEventoResult", NsMDFe, "eventoMDFe",
-     "retEventoMDFe", "SchemasMDFe", "eventoMDFe_v3.00.xsd", "retEventoMDFe_v3.00.xsd", ProcessarEventoMDFe,
-     RetornoEvento, false, true},
+     "retEventoMDFe", ProcessarEventoMDFe, RetornoEvento, false, true},
     {"mdfe", "3.00", "MDFeConsNaoEnc", "http://www.portalfiscal.inf.br/mdfe/wsdl/MDFeConsNaoEnc", "mdfeConsNaoEnc",
      "mdfeCabecMsg", "mdfeDadosMsg", "mdfeConsNaoEncResult", NsMDFe, "consMDFeNaoEnc", "retConsMDFeNaoEnc",
-     "SchemasMDFe", "consMDFeNaoEnc_v3.00.xsd", "retConsMDFeNaoEnc_v3.00.xsd", ProcessarNaoEncerrados,
-     RetornoUFAposMotivo, false, false},
+     ProcessarNaoEncerrados, RetornoUFAposMotivo, false, false},
 };
 
 // The action from the SOAPAction header, else from the action parameter of
@@ -108,21 +100,15 @@ QString acaoSoap(const RequisicaoHttp& req)
     return QString::fromUtf8(acao);
 }
 
-QString arquivoSchema(const QString& pasta, const char* subpasta, const char* arquivo)
-{
-    return QDir(pasta).filePath(QLatin1String(subpasta) + u'/' + QLatin1String(arquivo));
-}
-
 // The situation answer carries processed events under a strict wildcard: its
 // schema only checks them when the processed-event schema is loaded with it.
 // A small schema in the state folder includes both.
 QString schemaRetorno(const EstadoSimulador& estado, const QString& pasta, const DescricaoServico& s)
 {
-    const QString arquivo = arquivoSchema(pasta, s.pastaSchemas, s.schemaRetorno);
+    const QString arquivo = SchemasSim::Arquivo(pasta, s.familia, s.versao, QLatin1String(s.raizRetorno));
     if (qstrcmp(s.raizRetorno, "retConsSitCTe") != 0)
         return arquivo;
-    const QByteArray procEvento = QByteArrayLiteral("procEventoCTe_v") + s.versao + QByteArrayLiteral(".xsd");
-    const QString eventos = arquivoSchema(pasta, s.pastaSchemas, procEvento.constData());
+    const QString eventos = SchemasSim::Arquivo(pasta, s.familia, s.versao, QStringLiteral("procEventoCTe"));
     const QByteArray texto = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                             "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
                                             "targetNamespace=\"%1\" elementFormDefault=\"qualified\">"
@@ -230,8 +216,7 @@ std::optional<Situacao> ConferirForma(const Pedido& p, const QString& xml, const
                                       int codigoSchema)
 {
     QString erro;
-    if (!ValidacaoSchema::ValidarPorRaiz(xml, QDir(p.pastaSchemas).filePath(QLatin1String(p.servico->pastaSchemas)),
-                                         erro)) {
+    if (!SchemasSim::ValidarDocumento(xml, p.pastaSchemas, p.servico->familia, p.servico->versao, erro)) {
         p.estado->Log(QStringLiteral("%1: falha no schema:%2").arg(QLatin1String(p.servico->nome), erro));
         return SituacaoDoServico(p, codigoSchema);
     }
@@ -271,10 +256,14 @@ Identificacao LerIdentificacao(NoXml inf, const char* ns, const char* campoNumer
     id.mod = ide("mod").toInt();
     id.serie = ide("serie").toInt();
     id.numero = ide(campoNumero).toInt();
-    id.confereComChave = chave
-                         == ChaveAcesso::Montar(id.cUF.toInt(), QDate::fromString(ide("dhEmi").left(10), Qt::ISODate),
-                                                id.cnpj, id.mod, id.serie, id.numero, ide("tpEmis").toInt(),
-                                                ide(campoCodigo).toInt());
+    // An issuer without CNPJ goes into the key by its CPF, padded to 14 digits.
+    const QString cpf = TextoEm(inf, "emit/CPF", ns);
+    const QString emitente = id.cnpj.isEmpty() && !cpf.isEmpty() ? cpf.rightJustified(14, u'0') : id.cnpj;
+    const QString dhEmi = ide("dhEmi"); // AAAA-MM-DDThh:mm:ss...; the key holds AAMM
+    const std::optional<ChaveLida> k = LerChave(chave);
+    id.confereComChave = k && k->cUF == id.cUF && k->aamm == dhEmi.mid(2, 2) + dhEmi.mid(5, 2) && k->cnpjCpf == emitente
+        && k->mod == id.mod && k->serie == id.serie && k->numero == id.numero && k->tpEmis == ide("tpEmis").toInt()
+        && k->codigo == ide(campoCodigo).toInt();
     return id;
 }
 
@@ -404,7 +393,7 @@ Resposta Despachante::Atender(const RequisicaoHttp& requisicao, const std::optio
     try {
         rejeicao = verificar(envelope, elementoDados, p);
         situacao = rejeicao ? *rejeicao : servico->processar(p);
-    } catch (const EngineError& e) {
+    } catch (const FalhaSimulador& e) {
         m_estado.Log(QStringLiteral("%1 %2: %3").arg(r.servico, r.versao, e.mensagem()));
         return falha(r, 500, false, e.mensagem());
     }
@@ -414,10 +403,10 @@ Resposta Despachante::Atender(const RequisicaoHttp& requisicao, const std::optio
 
     // The answer is checked like any other document: a wrong one is logged, not hidden.
     try {
-        if (!ValidacaoSchema::Validar(retorno, schemaRetorno(m_estado, m_pastaSchemas, *servico), erro))
+        if (!SchemasSim::Validar(retorno, schemaRetorno(m_estado, m_pastaSchemas, *servico), erro))
             m_estado.Log(
                 QStringLiteral("Aviso: a resposta de %1 %2 não segue o schema:%3").arg(r.servico, r.versao, erro));
-    } catch (const EngineError& e) {
+    } catch (const FalhaSimulador& e) {
         m_estado.Log(e.mensagem());
     }
     r.corpo = EnvelopeResposta(QLatin1String(servico->resultado), QLatin1String(servico->namespaceServico), retorno);
@@ -431,12 +420,17 @@ std::optional<Situacao> Despachante::verificar(const EnvelopeLido& envelope, NoX
     const QString cabecalho = QLatin1String(s.cabecalho);
     NoXml dados = PrimeiroFilho(elementoDados);
     if (s.compactado) {
-        const std::optional<QString> texto = Compactacao::TextoDeGzipBase64(Texto(elementoDados));
+        const std::optional<QByteArray> texto = DescompactarDadosMsg(Texto(elementoDados));
         QString erro;
         if (texto)
-            p.dadosDescompactados = LerXmlSeguro(texto->toUtf8(), erro);
-        if (!p.dadosDescompactados)
+            p.dadosDescompactados = LerXmlSeguro(*texto, erro);
+        if (!p.dadosDescompactados) {
+            m_estado.Log(QStringLiteral("%1 %2: 244 a área de dados não é Base64 de gzip com até %3 bytes de XML%4")
+                             .arg(QLatin1String(s.nome), QLatin1String(s.versao))
+                             .arg(LimiteDescompactado)
+                             .arg(erro));
             return SituacaoDoCodigo(Codigo::FalhaDescompactacao);
+        }
         dados = xmlDocGetRootElement(p.dadosDescompactados.get());
     }
     if (ElementoE(dados, s.raizDados, s.namespaceDados)) {
@@ -479,8 +473,9 @@ std::optional<Situacao> Despachante::verificar(const EnvelopeLido& envelope, NoX
         return SituacaoDoCodigo(Codigo::VersaoNaoSuportada);
 
     QString erro;
-    if (!ValidacaoSchema::Validar(DocumentoDoElemento(p.dados),
-                                  arquivoSchema(m_pastaSchemas, s.pastaSchemas, s.schemaDados), erro)) {
+    if (!SchemasSim::Validar(DocumentoDoElemento(p.dados),
+                             SchemasSim::Arquivo(m_pastaSchemas, s.familia, s.versao, QLatin1String(s.raizDados)),
+                             erro)) {
         // The authority answers the bare text; the parser's detail goes to the log.
         m_estado.Log(QStringLiteral("%1 %2: 215 Falha no schema XML:%3").arg(QLatin1String(s.nome), versao, erro));
         return SituacaoDoCodigo(Codigo::FalhaSchema);

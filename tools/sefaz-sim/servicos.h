@@ -47,11 +47,8 @@ struct DescricaoServico {
     const char* elementoDados;    // "cteDadosMsg", "mdfeDadosMsg"
     const char* resultado;        // element of the answer body
     const char* namespaceDados;   // of the data message and of the answer document
-    const char* raizDados;        // root of the data message
+    const char* raizDados; // root of the data message (its schema: SchemasSim)
     const char* raizRetorno;      // root of the answer document
-    const char* pastaSchemas;     // under the schema folder
-    const char* schemaDados;
-    const char* schemaRetorno;
     // The service's own work on a request that passed the common checks; it
     // may leave content for its answer in `complemento`.
     Situacao (*processar)(Pedido&);

@@ -1,7 +1,7 @@
 #include "tools/sefaz-sim/servicoscte.h"
 
 #include "tools/sefaz-sim/basecte.h"
-#include "engine/common/chavedfe.h"
+#include "tools/sefaz-sim/chavesim.h"
 #include "tools/sefaz-sim/estadosim.h"
 
 #include <QJsonArray>
@@ -38,7 +38,7 @@ Resultado autorizar(const Pedido& p, NoXml documento, BaseCTe& base, const QStri
     if (std::optional<Situacao> s = ConferirForma(p, xml, "infCte", Codigo::FalhaSchemaDocumento))
         return recusa(*s);
 
-    if (!ChaveAcesso::Valida(chave))
+    if (!LerChave(chave))
         return recusa(SituacaoDoCodigo(Codigo::DigitoChave));
     const Identificacao id = LerIdentificacao(inf, Ns, "nCT", "cCT", chave);
     const QString& cUF = id.cUF;
@@ -152,7 +152,7 @@ Situacao ProcessarConsulta(Pedido& p)
 {
     const BaseCTe base(*p.estado);
     const QString chave = texto(p.dados, "chCTe");
-    if (!ChaveAcesso::Valida(chave))
+    if (!LerChave(chave))
         return SituacaoDoCodigo(Codigo::DigitoChave);
     const QJsonObject doc = base.Documento(chave);
     if (doc.isEmpty())
@@ -240,7 +240,7 @@ Situacao ProcessarEvento(Pedido& p)
     }
     if (!MesmaRaizCNPJ(p, texto(inf, "CNPJ")))
         return recusa(Codigo::CNPJBaseDifere);
-    if (!ChaveAcesso::Valida(chave))
+    if (!LerChave(chave))
         return recusa(Codigo::DigitoChave);
     BaseCTe base(*p.estado);
     QJsonObject doc = base.Documento(chave);

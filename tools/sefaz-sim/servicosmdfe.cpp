@@ -1,7 +1,7 @@
 #include "tools/sefaz-sim/servicosmdfe.h"
 
 #include "tools/sefaz-sim/basemdfe.h"
-#include "engine/common/chavedfe.h"
+#include "tools/sefaz-sim/chavesim.h"
 #include "tools/sefaz-sim/estadosim.h"
 
 #include <QJsonArray>
@@ -25,26 +25,6 @@ QString campo(const QJsonObject& o, const char* nome)
 QString autorizacao(const QJsonObject& doc)
 {
     return QStringLiteral("nProt:%1][dhAut:%2").arg(campo(doc, "nProt"), campo(doc, "dhRecbto"));
-}
-
-// Each event type with its detail element; the detail is checked against
-// the schema the type calls for, whatever it claims to be.
-struct TipoEvento {
-    const char* tpEvento;
-    const char* detalhe;
-};
-const TipoEvento TiposEvento[] = {
-    {"110111", "evCancMDFe"},
-    {"110112", "evEncMDFe"},
-    {"110114", "evIncCondutorMDFe"},
-};
-
-bool detalheDoTipo(const QString& tpEvento, NoXml detalhe)
-{
-    for (const TipoEvento& t : TiposEvento)
-        if (tpEvento == QLatin1String(t.tpEvento))
-            return ElementoE(detalhe, t.detalhe, Ns);
-    return false;
 }
 
 // Why the manifest cannot take events in its situation; null when it can.
@@ -75,7 +55,7 @@ Situacao ProcessarRecepcaoMDFe(Pedido& p)
         p.complemento = Protocolo(p, "MDFe", chave, *s, {}, {});
         return *s;
     }
-    if (!ChaveAcesso::Valida(chave))
+    if (!LerChave(chave))
         return recusa(Codigo::DigitoChave);
     const Identificacao id = LerIdentificacao(inf, Ns, "nMDF", "cMDF", chave);
     if (!id.confereComChave || id.mod != 58)
@@ -118,7 +98,7 @@ Situacao ProcessarConsultaMDFe(Pedido& p)
 {
     const BaseMDFe base(*p.estado);
     const QString chave = texto(p.dados, "chMDFe");
-    if (!ChaveAcesso::Valida(chave))
+    if (!LerChave(chave))
         return SituacaoDoServico(p, Codigo::DigitoChave);
     const QJsonObject doc = base.Documento(chave);
     if (doc.isEmpty())
@@ -150,15 +130,13 @@ Situacao ProcessarEventoMDFe(Pedido& p)
         return s;
     };
 
-    // The envelope passed its schema; this checks the detail against the type's own.
+    // The envelope passed its schema; this checks the detail against the type's own (SchemasSim).
     const QString xml = DocumentoAssinadoDoElemento(p.dados);
-    if (!detalheDoTipo(tpEvento, detalhe))
-        return recusa(SituacaoDoServico(p, Codigo::FalhaSchema));
     if (std::optional<Situacao> s = ConferirForma(p, xml, "infEvento", Codigo::FalhaSchema))
         return recusa(*s);
     if (!MesmaRaizCNPJ(p, texto(inf, "CNPJ")))
         return recusa(SituacaoDoServico(p, Codigo::CNPJBaseDifere));
-    if (!ChaveAcesso::Valida(chave))
+    if (!LerChave(chave))
         return recusa(SituacaoDoServico(p, Codigo::DigitoChave));
     const QString id = QStringLiteral("ID") + tpEvento + chave + QString::number(nSeq).rightJustified(2, u'0');
     if (Atributo(inf, "Id") != id)

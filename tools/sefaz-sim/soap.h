@@ -3,7 +3,7 @@
 // uses) and writing the simulator's answers and faults. Parsing goes through
 // LerXmlSeguro: no network, no entities, no DTD.
 
-#include "engine/common/xmlseguro.h"
+#include "common/xmlseguro.h"
 
 #include <QByteArray>
 #include <QList>

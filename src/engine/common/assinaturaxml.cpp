@@ -2,7 +2,7 @@
 
 #include "engine/common/canonicorapido.h"
 #include "engine/common/engineerror.h"
-#include "engine/common/xmlseguro.h"
+#include "common/xmlseguro.h"
 
 #include <QRegularExpression>
 

@@ -3,7 +3,7 @@
 // text of elements found by local name (namespaces and prefixes ignored).
 
 #include "engine/common/dfemodelo.h"
-#include "engine/common/xmlseguro.h"
+#include "common/xmlseguro.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "engine/common/validacaoschema.h"
 
 #include "engine/common/engineerror.h"
-#include "engine/common/xmlseguro.h"
+#include "common/xmlseguro.h"
 
 #include <QDir>
 #include <QFile>

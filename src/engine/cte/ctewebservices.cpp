@@ -10,7 +10,7 @@
 #include "engine/common/leitorxml.h"
 #include "engine/common/noxml.h"
 #include "engine/common/validacaoschema.h"
-#include "engine/common/xmlseguro.h"
+#include "common/xmlseguro.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "engine/mdfe/mdfexmlreader.h"
 
 #include "engine/common/noxml.h"
-#include "engine/common/xmlseguro.h"
+#include "common/xmlseguro.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/common/xmlseguro.h"
+#include "common/xmlseguro.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
