@@ -58,7 +58,7 @@ QString LerArgumentosCli(const DeclaracaoCli& declaracao, const QStringList& arg
             temArgumento = true;
             continue;
         }
-        const qsizetype igual = arg.startsWith(QLatin1String("--")) ? arg.indexOf(u'=') : -1;
+        const qsizetype igual = arg.indexOf(u'=');
         const QString nome = igual < 0 ? arg : arg.left(igual);
         const OpcaoCli* opcao = procurar(declaracao, nome);
         if (!opcao) {

@@ -49,6 +49,7 @@ void TstOpcoesCli::leitura_data()
     QTest::newRow("dois argumentos") << base + QStringList{"b.xml"} << "Argumento inesperado: b.xml" << "";
     QTest::newRow("opção desconhecida") << base + QStringList{"--x=y"} << "Opção desconhecida: --x" << "";
     QTest::newRow("opção curta desconhecida") << base + QStringList{"-x"} << "Opção desconhecida: -x" << "";
+    QTest::newRow("opção curta com =") << base + QStringList{"-o=s.pdf"} << "" << "-o=s.pdf";
     QTest::newRow("sem valor no fim") << base + QStringList{"-o"} << "A opção -o precisa de um valor." << "";
     QTest::newRow("outra opção no lugar do valor")
         << QStringList{"a.xml", "--uf", "SP", "--pfx", "--flag"} << "A opção --pfx precisa de um valor." << "";
