@@ -78,7 +78,9 @@ void TstOpcoesCli::leitura()
     const QString valores = lido.section(u'=', 1);
     QVERIFY(a.tem(opcao));
     QCOMPARE(a.valores(opcao).join(u'|'), valores);
-    QVERIFY(!a.tem(QStringLiteral("-o")));
+    // What was not given is not there.
+    if (opcao != QLatin1String("-o"))
+        QVERIFY(!a.tem(QStringLiteral("-o")));
 }
 
 void TstOpcoesCli::sintaxe()
