@@ -1,248 +1,51 @@
 #include "app/cli.h"
 
+#include "app/documentoscli.h"
+#include "common/func.h"
 #include "data/criacaobanco.h"
 #include "data/dataerror.h"
-#include "common/func.h"
-#include "engine/mdfe/mdfexmlreader.h"
-#include "engine/mdfe/mdfexmlwriter.h"
-#include "engine/cte/regerar.h"
-
 #include "engine/common/assinaturaxml.h"
 #include "engine/common/certificado.h"
 #include "engine/common/configuracoes.h"
 #include "engine/common/engineerror.h"
 #include "engine/common/validacaoschema.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
-#include <QXmlStreamReader>
+#include <QSaveFile>
+
+#include <memory>
 
 namespace {
 
-const char* const Uso =
-    "Uso: obrantel-cli <comando> [opções]\n"
-    "Comandos:\n"
-    "  versao                         mostra a versão do programa\n"
-    "  criar-banco CAMINHO.fdb [--demo]\n"
-    "                                 cria um banco novo com a estrutura completa (motor embarcado);\n"
-    "                                 --demo inclui a empresa, o usuário e as tabelas de demonstração\n"
-    "  regerar ENTRADA.xml [-o SAIDA.xml]\n"
-    "                                 lê um CT-e, CT-e OS ou MDF-e (com ou sem protocolo) e o grava de novo\n"
-    "  assinar --pfx ARQ.pfx [--senha-arquivo ARQ] ENTRADA.xml [-o SAIDA.xml]\n"
-    "                                 assina CTe, CTeOS, MDFe, eventoCTe, eventoMDFe ou inutCTe\n"
-    "  verificar ARQ.xml              confere a assinatura do documento\n"
-    "  validar [--schemas PASTA] ARQ.xml\n"
-    "                                 valida pelos Schemas (documento e modal, evento e detalhe)\n"
-    "  certificado --pfx ARQ.pfx [--senha-arquivo ARQ]\n"
-    "                                 mostra os dados do certificado\n"
-    "  status --modelo cte|cteos|mdfe --uf UF --ambiente 1|2 --pfx ARQ.pfx [--senha-arquivo ARQ]\n"
-    "         [--servicos ARQ.ini] [--ca ARQ.pem] [--schemas PASTA] [--versao 3.00|4.00]\n"
-    "                                 consulta o status do serviço da SEFAZ (cStat e xMotivo)\n"
-    "Comandos de documento (todos com --uf, --ambiente, --pfx, [--senha-arquivo], [--servicos], [--ca],\n"
-    "[--schemas] e [--pasta PASTA], onde o arquivo processado é gravado; sem ela, a pasta atual):\n"
-    "  enviar ARQ.xml                 assina, valida e envia um CT-e, CT-e OS ou MDF-e\n"
-    "  consultar CHAVE                consulta a situação do CT-e, CT-e OS ou MDF-e na SEFAZ;\n"
-    "                                 o arquivo da chave na pasta, se houver, é atualizado\n"
-    "  cancelar CHAVE --protocolo N --justificativa TEXTO\n"
-    "                                 cancela o CT-e, CT-e OS ou MDF-e por evento\n"
-    "  carta-correcao CHAVE --grupo G --campo C --valor V [--item N] [--sequencia N]\n"
-    "                                 envia uma carta de correção do CT-e\n"
-    "  inutilizar --modelo 57|67 --serie S --inicio N --fim N --ano AA --justificativa TEXTO [--cnpj CNPJ]\n"
-    "                                 inutiliza uma faixa de números (sem --cnpj, o do certificado)\n"
-    "  encerrar CHAVE --protocolo N --uf UF --municipio IBGE [--data AAAA-MM-DD] [--terceiro sim|nao]\n"
-    "                                 encerra o MDF-e na UF e município de encerramento (--uf)\n"
-    "  incluir-condutor CHAVE --nome NOME --cpf CPF [--sequencia N]\n"
-    "                                 inclui um condutor no MDF-e\n"
-    "  nao-encerrados --cnpj CNPJ     lista os MDF-e autorizados e ainda não encerrados do CNPJ\n"
-    "  imprimir ARQ.xml -o SAIDA.pdf [--evento EVENTO.xml] [--paisagem] [--cancelada]\n"
-    "                                 DACTE, DAMDFE ou a impressão do evento (procEvento) em PDF\n"
-    "Saída: cStat, xMotivo, Protocolo e Arquivo; estado 0 só quando a SEFAZ aceitou,\n"
-    "1 quando recusou ou falhou (motivo na saída de erros), 2 para uso incorreto.\n"
-    "A senha do SYSDBA vem da variável de ambiente OBRANTEL_SYSDBA_PASSWORD.\n"
-    "A senha do PFX vem de --senha-arquivo (primeira linha) ou da variável OBRANTEL_SENHA_PFX;\n"
-    "ela nunca é aceita na linha de comando.\n";
-
-int usoIncorreto(QTextStream& erros, const QString& motivo)
+int versao(const ArgumentosCli&, QTextStream& saida, QTextStream&)
 {
-    erros << motivo << "\n\n" << Uso;
-    return SaidaUsoIncorreto;
+    saida << Func::VersaoPrograma() << "\n";
+    return SaidaOk;
 }
 
-int criarBanco(const QStringList& args, QTextStream& saida, QTextStream& erros)
+int criarBanco(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
 {
-    QString caminho;
-    bool demo = false;
-    for (const QString& a : args) {
-        if (a == QLatin1String("--demo"))
-            demo = true;
-        else if (a.startsWith(u'-'))
-            return usoIncorreto(erros, QStringLiteral("Opção desconhecida: %1").arg(a));
-        else if (caminho.isEmpty())
-            caminho = a;
-        else
-            return usoIncorreto(erros, QStringLiteral("Informe um único caminho de banco."));
-    }
-    if (caminho.isEmpty())
-        return usoIncorreto(erros, QStringLiteral("Informe o caminho do banco a criar."));
-
+    const bool demo = a.tem(QStringLiteral("--demo"));
     ConexaoBanco conexao;
-    conexao.caminhoBanco = caminho;
+    conexao.caminhoBanco = a.argumento();
     conexao.senha = qEnvironmentVariable("OBRANTEL_SYSDBA_PASSWORD");
     try {
         CriacaoBanco::criaBanco(conexao, demo);
     } catch (const DataError& e) {
-        erros << e.mensagem() << "\n";
-        return SaidaRecusada;
+        return Recusado(erros, e.mensagem());
     }
-    saida << "Banco criado: " << caminho << (demo ? " (com dados de demonstração)" : "") << "\n";
+    saida << "Banco criado: " << conexao.caminhoBanco << (demo ? " (com dados de demonstração)" : "") << "\n";
     return SaidaOk;
 }
 
-// Document element and signed element by root element name.
-struct ElementoAssinado {
-    const char* raiz;
-    const char* documento;
-    const char* assinado;
-};
-
-const ElementoAssinado Assinaveis[] = {
-    {"CTe", "CTe", "infCte"},
-    {"CTeOS", "CTeOS", "infCte"},
-    {"MDFe", "MDFe", "infMDFe"},
-    {"eventoCTe", "eventoCTe", "infEvento"},
-    {"eventoMDFe", "eventoMDFe", "infEvento"},
-    {"inutCTe", "inutCTe", "infInut"},
-    // Processed files carry the signed document inside.
-    {"cteProc", "CTe", "infCte"},
-    {"cteOSProc", "CTeOS", "infCte"},
-    {"mdfeProc", "MDFe", "infMDFe"},
-    {"procEventoCTe", "eventoCTe", "infEvento"},
-    {"procEventoMDFe", "eventoMDFe", "infEvento"},
-    {"procInutCTe", "inutCTe", "infInut"},
-};
-constexpr std::size_t QtdeAssinaveisDiretos = 6;
-
-const ElementoAssinado* porRaiz(const QString& raiz, bool incluirProcessados)
-{
-    const std::size_t limite = incluirProcessados ? std::size(Assinaveis) : QtdeAssinaveisDiretos;
-    for (std::size_t i = 0; i < limite; ++i)
-        if (raiz == QLatin1String(Assinaveis[i].raiz))
-            return &Assinaveis[i];
-    return nullptr;
-}
-
-bool lerArquivo(const QString& caminho, QByteArray& conteudo, QTextStream& erros)
-{
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly)) {
-        erros << "Não foi possível ler " << caminho << ": " << f.errorString() << "\n";
-        return false;
-    }
-    conteudo = f.readAll();
-    return true;
-}
-
-// Text of a file, UTF-8 with any byte-order mark dropped.
-QString textoXml(const QByteArray& bytes)
-{
-    QString texto = QString::fromUtf8(bytes);
-    if (texto.startsWith(QChar(0xFEFF)))
-        texto.remove(0, 1);
-    return texto;
-}
-
-// Writes `texto` to `caminho`, or to standard output when no path is given.
-int entregar(const QString& texto, const QString& caminho, QTextStream& saida, QTextStream& erros)
-{
-    if (caminho.isEmpty()) {
-        saida << texto << "\n";
-        return SaidaOk;
-    }
-    QFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(texto.toUtf8()) < 0) {
-        erros << "Não foi possível gravar " << caminho << ": " << f.errorString() << "\n";
-        return SaidaRecusada;
-    }
-    return SaidaOk;
-}
-
-struct OpcoesPfx {
-    QString pfx;
-    QString arquivoSenha;
-    QString saida;
-    QString schemas;
-    QStringList posicionais;
-};
-
-// Parses the shared options; an error message when the usage is wrong.
-QString lerOpcoes(const QStringList& args, OpcoesPfx& o, const QStringList& aceitas)
-{
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        if (a.startsWith(u'-') && a.size() > 1) {
-            if (!aceitas.contains(a)) {
-                if (a == QLatin1String("--senha"))
-                    return QStringLiteral("A senha não é aceita na linha de comando: use --senha-arquivo ou "
-                                          "OBRANTEL_SENHA_PFX.");
-                return QStringLiteral("Opção desconhecida: %1").arg(a);
-            }
-            if (i + 1 >= args.size())
-                return QStringLiteral("A opção %1 precisa de um valor.").arg(a);
-            const QString valor = args.at(++i);
-            if (a == QLatin1String("--pfx"))
-                o.pfx = valor;
-            else if (a == QLatin1String("--senha-arquivo"))
-                o.arquivoSenha = valor;
-            else if (a == QLatin1String("-o"))
-                o.saida = valor;
-            else if (a == QLatin1String("--schemas"))
-                o.schemas = valor;
-        } else {
-            o.posicionais << a;
-        }
-    }
-    return {};
-}
-
-bool senhaPfx(const OpcoesPfx& o, QString& senha, QTextStream& erros)
-{
-    return SenhaPfx(o.arquivoSenha, senha, erros);
-}
-
-} // namespace
-
-QString ElementoRaiz(const QByteArray& xml)
-{
-    QXmlStreamReader leitor(xml);
-    while (!leitor.atEnd())
-        if (leitor.readNext() == QXmlStreamReader::StartElement)
-            return leitor.name().toString();
-    return {};
-}
-
-bool SenhaPfx(const QString& arquivoSenha, QString& senha, QTextStream& erros)
-{
-    if (arquivoSenha.isEmpty()) {
-        senha = qEnvironmentVariable("OBRANTEL_SENHA_PFX");
-        return true;
-    }
-    QByteArray bytes;
-    if (!lerArquivo(arquivoSenha, bytes, erros))
-        return false;
-    const qsizetype fim = bytes.indexOf('\n');
-    senha = QString::fromUtf8(fim < 0 ? bytes : bytes.left(fim));
-    if (senha.endsWith(u'\r'))
-        senha.chop(1);
-    bytes.fill('\0');
-    return true;
-}
-
-namespace {
-
-std::unique_ptr<TCertificado> abrirCertificado(const OpcoesPfx& o, QTextStream& erros)
+std::unique_ptr<TCertificado> abrirCertificado(const ArgumentosCli& a, QTextStream& erros)
 {
     QString senha;
     QByteArray pfx;
-    if (!senhaPfx(o, senha, erros) || !lerArquivo(o.pfx, pfx, erros))
+    if (!SenhaPfx(a.valor(QStringLiteral("--senha-arquivo")), senha, erros)
+        || !LerArquivo(a.valor(QStringLiteral("--pfx")), pfx, erros))
         return {};
     try {
         return TCertificado::AbrirPFX(pfx, senha);
@@ -252,98 +55,70 @@ std::unique_ptr<TCertificado> abrirCertificado(const OpcoesPfx& o, QTextStream& 
     }
 }
 
-int assinar(const QStringList& args, QTextStream& saida, QTextStream& erros)
+int assinar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
 {
-    OpcoesPfx o;
-    const QString problema =
-        lerOpcoes(args, o, {QStringLiteral("--pfx"), QStringLiteral("--senha-arquivo"), QStringLiteral("-o")});
-    if (!problema.isEmpty())
-        return usoIncorreto(erros, problema);
-    if (o.pfx.isEmpty() || o.posicionais.size() != 1)
-        return usoIncorreto(erros, QStringLiteral("Informe --pfx ARQ.pfx e um único arquivo XML."));
-
     QByteArray bytes;
-    if (!lerArquivo(o.posicionais.first(), bytes, erros))
+    if (!LerArquivo(a.argumento(), bytes, erros))
         return SaidaRecusada;
     const QString raiz = ElementoRaiz(bytes);
-    const ElementoAssinado* alvo = porRaiz(raiz, false);
-    if (!alvo) {
-        erros << "Elemento raiz \"" << raiz << "\" não é assinável (CTe, CTeOS, MDFe, eventoCTe, eventoMDFe, inutCTe)\n";
-        return SaidaRecusada;
-    }
-    const auto certificado = abrirCertificado(o, erros);
+    const TipoDocumentoCli* tipo = TipoPorRaiz(raiz);
+    // A processed file is signed already: only what is sent gets signed.
+    if (!tipo || !tipo->assinavel() || tipo->processado)
+        return Recusado(erros, QStringLiteral("Elemento raiz \"%1\" não é assinável (CTe, CTeOS, MDFe, eventoCTe, "
+                                              "eventoMDFe, inutCTe)")
+                                   .arg(raiz));
+    const auto certificado = abrirCertificado(a, erros);
     if (!certificado)
         return SaidaRecusada;
     QString assinado;
     try {
-        assinado = AssinaturaXml::Assinar(textoXml(bytes), QString::fromLatin1(alvo->documento),
-                                          QString::fromLatin1(alvo->assinado), *certificado);
+        assinado = AssinaturaXml::Assinar(TextoXml(bytes), QString::fromLatin1(tipo->documento),
+                                          QString::fromLatin1(tipo->assinado), *certificado);
     } catch (const EngineError& e) {
-        erros << e.mensagem() << "\n";
-        return SaidaRecusada;
+        return Recusado(erros, e.mensagem());
     }
-    return entregar(assinado, o.saida, saida, erros);
+    return Entregar(assinado, a.valor(QStringLiteral("-o")), saida, erros);
 }
 
-int verificar(const QStringList& args, QTextStream& saida, QTextStream& erros)
+int verificar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
 {
-    if (args.size() != 1 || args.first().startsWith(u'-'))
-        return usoIncorreto(erros, QStringLiteral("Informe um único arquivo XML."));
     QByteArray bytes;
-    if (!lerArquivo(args.first(), bytes, erros))
+    if (!LerArquivo(a.argumento(), bytes, erros))
         return SaidaRecusada;
     const QString raiz = ElementoRaiz(bytes);
-    const ElementoAssinado* alvo = porRaiz(raiz, true);
-    if (!alvo) {
-        erros << "Elemento raiz \"" << raiz << "\" não traz documento assinado\n";
-        return SaidaRecusada;
-    }
+    const TipoDocumentoCli* tipo = TipoPorRaiz(raiz);
+    if (!tipo || !tipo->assinavel())
+        return Recusado(erros, QStringLiteral("Elemento raiz \"%1\" não traz documento assinado").arg(raiz));
     QString erro;
-    if (!AssinaturaXml::Verificar(textoXml(bytes), QString::fromLatin1(alvo->assinado), erro)) {
-        erros << erro << "\n";
-        return SaidaRecusada;
-    }
+    if (!AssinaturaXml::Verificar(TextoXml(bytes), QString::fromLatin1(tipo->assinado), erro))
+        return Recusado(erros, erro);
     saida << "Assinatura válida\n";
     return SaidaOk;
 }
 
-int validar(const QStringList& args, QTextStream& saida, QTextStream& erros)
+int validar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
 {
-    OpcoesPfx o;
-    const QString problema = lerOpcoes(args, o, {QStringLiteral("--schemas")});
-    if (!problema.isEmpty())
-        return usoIncorreto(erros, problema);
-    if (o.posicionais.size() != 1)
-        return usoIncorreto(erros, QStringLiteral("Informe um único arquivo XML."));
     QByteArray bytes;
-    if (!lerArquivo(o.posicionais.first(), bytes, erros))
+    if (!LerArquivo(a.argumento(), bytes, erros))
         return SaidaRecusada;
-    const QString texto = textoXml(bytes);
+    const QString texto = TextoXml(bytes);
     // The folder given (or its package subfolder), else the package beside the program.
-    const QString pasta = TArquivosConf::PastaSchemasPacote(o.schemas, ValidacaoSchema::PacotePorRaiz(texto));
+    const QString pasta = TArquivosConf::PastaSchemasPacote(a.valor(QStringLiteral("--schemas")),
+                                                            ValidacaoSchema::PacotePorRaiz(texto));
     QString erro;
     try {
-        if (!ValidacaoSchema::ValidarPorRaiz(texto, pasta, erro)) {
-            erros << erro << "\n";
-            return SaidaRecusada;
-        }
+        if (!ValidacaoSchema::ValidarPorRaiz(texto, pasta, erro))
+            return Recusado(erros, erro);
     } catch (const EngineError& e) {
-        erros << e.mensagem() << "\n";
-        return SaidaRecusada;
+        return Recusado(erros, e.mensagem());
     }
     saida << "XML válido\n";
     return SaidaOk;
 }
 
-int certificado(const QStringList& args, QTextStream& saida, QTextStream& erros)
+int certificado(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
 {
-    OpcoesPfx o;
-    const QString problema = lerOpcoes(args, o, {QStringLiteral("--pfx"), QStringLiteral("--senha-arquivo")});
-    if (!problema.isEmpty())
-        return usoIncorreto(erros, problema);
-    if (o.pfx.isEmpty() || !o.posicionais.isEmpty())
-        return usoIncorreto(erros, QStringLiteral("Informe somente --pfx ARQ.pfx."));
-    const auto cert = abrirCertificado(o, erros);
+    const auto cert = abrirCertificado(a, erros);
     if (!cert)
         return SaidaRecusada;
     const TDadosCertificado& d = cert->Dados();
@@ -361,95 +136,247 @@ int certificado(const QStringList& args, QTextStream& saida, QTextStream& erros)
     return SaidaOk;
 }
 
-// An MDF-e file read and written again by the writer, as regerar does for
-// the CT-e: texts as read, a signed document keeps its signature.
-int regeraMDFe(const QString& entrada, const QString& saidaArquivo, QTextStream& saida, QTextStream& erros)
+using ExecucaoCli = int (*)(const ArgumentosCli&, QTextStream&, QTextStream&);
+
+struct ComandoCli {
+    QString nome;
+    DeclaracaoCli declaracao;
+    QString descricao; // usage lines after the syntax
+    ExecucaoCli executar;
+};
+
+OpcaoCli obrigatoria(const QString& nome, const QString& valor, const QString& faltando = {})
 {
-    QByteArray bytes;
-    if (!lerArquivo(entrada, bytes, erros))
-        return SaidaRecusada;
-    TMDFe mdfe;
-    TMDFeXmlReader leitor(mdfe);
-    if (!leitor.LerXml(textoXml(bytes))) {
-        erros << leitor.Erro() << "\n";
-        return SaidaRecusada;
-    }
-    const bool assinado = mdfe.signature.Preenchida();
-    OpcoesXmlMDFe opcoes;
-    opcoes.RetirarAcentos = false;
-    opcoes.RetirarEspacos = false;
-    TMDFeXmlWriter escritor(mdfe, opcoes);
-    if (!escritor.GerarXml())
-        erros << QStringLiteral("Avisos do MDF-e %1:\n%2\n")
-                     .arg(mdfe.ide.nMDF)
-                     .arg(escritor.ListaDeAlertas().join(u'\n'));
-    if (assinado && !escritor.Xml().contains(QLatin1String("<Signature"))) {
-        erros << QStringLiteral("MDF-e %1: a assinatura não foi mantida; nada foi gravado.\n").arg(mdfe.ide.nMDF);
-        return SaidaRecusada;
-    }
-    return entregar(escritor.Xml(), saidaArquivo, saida, erros);
+    return {nome, valor, true, false, faltando};
 }
 
-// regerar by root element: the MDF-e here, the CT-e / CT-e OS (and every usage
-// error) in the CT-e part.
-int regerar(const QStringList& args, QTextStream& saida, QTextStream& erros)
+OpcaoCli opcional(const QString& nome, const QString& valor = {})
 {
-    QString entrada;
-    QString saidaArquivo;
-    if (lerArgumentosRegerar(args, entrada, saidaArquivo).isEmpty() && !entrada.trimmed().isEmpty()) {
-        QFile f(entrada);
-        const QString raiz = f.open(QIODevice::ReadOnly) ? ElementoRaiz(f.read(64 * 1024)) : QString();
-        if (raiz == QLatin1String("MDFe") || raiz == QLatin1String("mdfeProc"))
-            return regeraMDFe(entrada, saidaArquivo, saida, erros);
+    return {nome, valor, false, false, {}};
+}
+
+// Certificate, state, environment, service table, extra CA and schema folder.
+const GrupoOpcoesCli OpcoesServico = {
+    QStringLiteral("<serviço>"),
+    {obrigatoria(QStringLiteral("--uf"), QStringLiteral("UF")),
+     obrigatoria(QStringLiteral("--ambiente"), QStringLiteral("1|2")),
+     obrigatoria(QStringLiteral("--pfx"), QStringLiteral("ARQ.pfx")),
+     opcional(QStringLiteral("--senha-arquivo"), QStringLiteral("ARQ")),
+     opcional(QStringLiteral("--servicos"), QStringLiteral("ARQ.ini")),
+     opcional(QStringLiteral("--ca"), QStringLiteral("ARQ.pem")),
+     opcional(QStringLiteral("--schemas"), QStringLiteral("PASTA"))}};
+
+const OpcaoCli Pasta = opcional(QStringLiteral("--pasta"), QStringLiteral("PASTA"));
+const QString Chave = QStringLiteral("CHAVE");
+const QString SemChave = QStringLiteral("Informe a chave de acesso.");
+
+const std::vector<ComandoCli>& Comandos()
+{
+    const auto q = [](const char* texto) { return QString::fromUtf8(texto); };
+    static const std::vector<ComandoCli> comandos = {
+        {q("versao"), {}, q("mostra a versão do programa"), versao},
+        {q("criar-banco"),
+         {q("CAMINHO.fdb"), q("Informe o caminho do banco a criar."), {opcional(q("--demo"))}},
+         q("cria um banco novo com a estrutura completa (motor embarcado);\n"
+           "--demo inclui a empresa, o usuário e as tabelas de demonstração"),
+         criarBanco},
+        {q("regerar"),
+         {q("ENTRADA.xml"), q("Informe o arquivo XML de entrada."), {opcional(q("-o"), q("SAIDA.xml"))}},
+         q("lê um CT-e, CT-e OS ou MDF-e (com ou sem protocolo) e o grava de novo"), executaRegerar},
+        {q("assinar"),
+         {q("ENTRADA.xml"),
+          q("Informe --pfx ARQ.pfx e um único arquivo XML."),
+          {obrigatoria(q("--pfx"), q("ARQ.pfx"), q("Informe --pfx ARQ.pfx e um único arquivo XML.")),
+           opcional(q("--senha-arquivo"), q("ARQ")), opcional(q("-o"), q("SAIDA.xml"))}},
+         q("assina CTe, CTeOS, MDFe, eventoCTe, eventoMDFe ou inutCTe"),
+         assinar},
+        {q("verificar"), {q("ARQ.xml"), q("Informe um único arquivo XML."), {}}, q("confere a assinatura do documento"),
+         verificar},
+        {q("validar"),
+         {q("ARQ.xml"), q("Informe um único arquivo XML."), {opcional(q("--schemas"), q("PASTA"))}},
+         q("valida pelos Schemas (documento e modal, evento e detalhe)"), validar},
+        {q("certificado"),
+         {{}, {}, {obrigatoria(q("--pfx"), q("ARQ.pfx"), q("Informe somente --pfx ARQ.pfx.")),
+                   opcional(q("--senha-arquivo"), q("ARQ"))}},
+         q("mostra os dados do certificado"), certificado},
+        {q("status"),
+         {{}, {}, {obrigatoria(q("--modelo"), q("cte|cteos|mdfe"), q("Informe --modelo cte, cteos ou mdfe.")),
+                   opcional(q("--versao"), q("3.00|4.00"))}, &OpcoesServico},
+         q("consulta o status do serviço da SEFAZ (cStat e xMotivo)"), executaStatus},
+        {q("enviar"), {q("ARQ.xml"), q("Informe o arquivo XML a enviar."), {Pasta}, &OpcoesServico},
+         q("assina, valida e envia um CT-e, CT-e OS ou MDF-e"), executaEnviar},
+        {q("consultar"), {Chave, SemChave, {Pasta}, &OpcoesServico},
+         q("consulta a situação do CT-e, CT-e OS ou MDF-e na SEFAZ;\n"
+           "o arquivo da chave na pasta, se houver, é atualizado"),
+         executaConsultar},
+        {q("cancelar"),
+         {Chave, SemChave,
+          {obrigatoria(q("--protocolo"), q("N")), obrigatoria(q("--justificativa"), q("TEXTO")), Pasta},
+          &OpcoesServico},
+         q("cancela o CT-e, CT-e OS ou MDF-e por evento"), executaCancelar},
+        {q("carta-correcao"),
+         {Chave, SemChave,
+          {obrigatoria(q("--grupo"), q("G")), obrigatoria(q("--campo"), q("C")), obrigatoria(q("--valor"), q("V")),
+           opcional(q("--item"), q("N")), opcional(q("--sequencia"), q("N")), Pasta},
+          &OpcoesServico},
+         q("envia uma carta de correção do CT-e"), executaCartaCorrecao},
+        {q("inutilizar"),
+         {{}, {},
+          {obrigatoria(q("--modelo"), q("57|67")), obrigatoria(q("--serie"), q("S")), obrigatoria(q("--inicio"), q("N")),
+           obrigatoria(q("--fim"), q("N")), obrigatoria(q("--ano"), q("AA")),
+           obrigatoria(q("--justificativa"), q("TEXTO")), opcional(q("--cnpj"), q("CNPJ")), Pasta},
+          &OpcoesServico},
+         q("inutiliza uma faixa de números (sem --cnpj, o do certificado)"), executaInutilizar},
+        {q("encerrar"),
+         {Chave, SemChave,
+          {obrigatoria(q("--protocolo"), q("N")), obrigatoria(q("--municipio"), q("IBGE")),
+           opcional(q("--data"), q("AAAA-MM-DD")), opcional(q("--terceiro"), q("sim|nao")), Pasta},
+          &OpcoesServico},
+         q("encerra o MDF-e na UF e município de encerramento (--uf)"), executaEncerrar},
+        {q("incluir-condutor"),
+         {Chave, SemChave,
+          {obrigatoria(q("--nome"), q("NOME")), obrigatoria(q("--cpf"), q("CPF")), opcional(q("--sequencia"), q("N")),
+           Pasta},
+          &OpcoesServico},
+         q("inclui um condutor no MDF-e"), executaIncluirCondutor},
+        {q("nao-encerrados"), {{}, {}, {obrigatoria(q("--cnpj"), q("CNPJ")), Pasta}, &OpcoesServico},
+         q("lista os MDF-e autorizados e ainda não encerrados do CNPJ"), executaNaoEncerrados},
+        {q("imprimir"),
+         {q("ARQ.xml"),
+          q("Informe o arquivo XML a imprimir."),
+          {obrigatoria(q("-o"), q("SAIDA.pdf"), q("Informe o PDF de saída com -o SAIDA.pdf.")),
+           opcional(q("--evento"), q("EVENTO.xml")), opcional(q("--paisagem")), opcional(q("--cancelada"))}},
+         q("DACTE, DAMDFE ou a impressão do evento (procEventoCTe/procEventoMDFe) em PDF"), executaImprimir},
+    };
+    return comandos;
+}
+
+const ComandoCli* procurarComando(const QString& nome)
+{
+    for (const ComandoCli& c : Comandos())
+        if (c.nome == nome)
+            return &c;
+    return nullptr;
+}
+
+QString linhaDeUso(const ComandoCli& c)
+{
+    const QString sintaxe = SintaxeCli(c.declaracao);
+    return sintaxe.isEmpty() ? c.nome : c.nome + u' ' + sintaxe;
+}
+
+// The usage of every command, from the table.
+QString usoCompleto()
+{
+    constexpr int Coluna = 33;
+    const QString margem(Coluna, u' ');
+    QString uso = QStringLiteral("Uso: obrantel-cli <comando> [opções]\nComandos:\n");
+    for (const ComandoCli& c : Comandos()) {
+        const QString linha = QStringLiteral("  ") + linhaDeUso(c);
+        uso += linha.size() < Coluna - 1 ? linha.leftJustified(Coluna) : linha + u'\n' + margem;
+        uso += QString(c.descricao).replace(u'\n', u'\n' + margem) + u'\n';
     }
-    return executaRegerar(args, saida, erros);
+    uso += OpcoesServico.titulo + QStringLiteral(": ") + SintaxeOpcoes(OpcoesServico.opcoes) + u'\n';
+    uso += QStringLiteral(
+        "--pasta: onde o arquivo processado é gravado; sem ela, a pasta atual.\n"
+        "Saída dos comandos de serviço: cStat, xMotivo, Protocolo e Arquivo; estado 0 só quando a SEFAZ aceitou,\n"
+        "1 quando recusou ou falhou (motivo na saída de erros), 2 para uso incorreto.\n"
+        "A senha do SYSDBA vem da variável de ambiente OBRANTEL_SYSDBA_PASSWORD.\n"
+        "A senha do PFX vem de --senha-arquivo (primeira linha) ou da variável OBRANTEL_SENHA_PFX;\n"
+        "ela nunca é aceita na linha de comando.\n");
+    return uso;
 }
 
 } // namespace
 
+QString UsoDoComando(const QString& comando)
+{
+    const ComandoCli* c = procurarComando(comando);
+    if (!c)
+        return {};
+    QString uso = QStringLiteral("Uso: obrantel-cli ") + linhaDeUso(*c) + u'\n';
+    if (c->declaracao.grupo)
+        uso += c->declaracao.grupo->titulo + QStringLiteral(": ") + SintaxeOpcoes(c->declaracao.grupo->opcoes) + u'\n';
+    return uso;
+}
+
 int executaCli(const QStringList& argumentos, QTextStream& saida, QTextStream& erros)
 {
-    if (argumentos.isEmpty())
-        return usoIncorreto(erros, QStringLiteral("Informe um comando."));
-    const QString comando = argumentos.first();
-    const QStringList resto = argumentos.mid(1);
-    if (comando == QLatin1String("versao")) {
-        if (!resto.isEmpty())
-            return usoIncorreto(erros, QStringLiteral("O comando versao não aceita argumentos."));
-        saida << Func::VersaoPrograma() << "\n";
+    const ComandoCli* comando = argumentos.isEmpty() ? nullptr : procurarComando(argumentos.first());
+    if (!comando) {
+        erros << (argumentos.isEmpty() ? QStringLiteral("Informe um comando.")
+                                       : QStringLiteral("Comando desconhecido: %1").arg(argumentos.first()))
+              << "\n\n"
+              << usoCompleto();
+        return SaidaUsoIncorreto;
+    }
+    ArgumentosCli lidos;
+    const QString problema = LerArgumentosCli(comando->declaracao, argumentos.mid(1), lidos);
+    const int codigo = problema.isEmpty() ? comando->executar(lidos, saida, erros) : UsoIncorreto(erros, problema);
+    if (codigo == SaidaUsoIncorreto)
+        erros << UsoDoComando(comando->nome) << "(obrantel-cli sem argumentos mostra o uso completo)\n";
+    return codigo;
+}
+
+int UsoIncorreto(QTextStream& erros, const QString& motivo)
+{
+    erros << motivo << "\n";
+    return SaidaUsoIncorreto;
+}
+
+int Recusado(QTextStream& erros, const QString& motivo)
+{
+    erros << motivo << "\n";
+    return SaidaRecusada;
+}
+
+bool LerArquivo(const QString& caminho, QByteArray& conteudo, QTextStream& erros)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly)) {
+        erros << "Não foi possível ler " << caminho << ": " << f.errorString() << "\n";
+        return false;
+    }
+    conteudo = f.readAll();
+    return true;
+}
+
+QString TextoXml(const QByteArray& bytes)
+{
+    QString texto = QString::fromUtf8(bytes);
+    if (texto.startsWith(QChar(0xFEFF)))
+        texto.remove(0, 1);
+    return texto;
+}
+
+int Entregar(const QString& texto, const QString& caminho, QTextStream& saida, QTextStream& erros)
+{
+    if (caminho.isEmpty()) {
+        saida << texto << "\n";
         return SaidaOk;
     }
-    if (comando == QLatin1String("criar-banco"))
-        return criarBanco(resto, saida, erros);
-    if (comando == QLatin1String("regerar"))
-        return regerar(resto, saida, erros);
-    if (comando == QLatin1String("assinar"))
-        return assinar(resto, saida, erros);
-    if (comando == QLatin1String("verificar"))
-        return verificar(resto, saida, erros);
-    if (comando == QLatin1String("validar"))
-        return validar(resto, saida, erros);
-    if (comando == QLatin1String("certificado"))
-        return certificado(resto, saida, erros);
-    if (comando == QLatin1String("status"))
-        return executaStatus(resto, saida, erros);
-    if (comando == QLatin1String("enviar"))
-        return executaEnviar(resto, saida, erros);
-    if (comando == QLatin1String("consultar"))
-        return executaConsultar(resto, saida, erros);
-    if (comando == QLatin1String("cancelar"))
-        return executaCancelar(resto, saida, erros);
-    if (comando == QLatin1String("carta-correcao"))
-        return executaCartaCorrecao(resto, saida, erros);
-    if (comando == QLatin1String("inutilizar"))
-        return executaInutilizar(resto, saida, erros);
-    if (comando == QLatin1String("encerrar"))
-        return executaEncerrar(resto, saida, erros);
-    if (comando == QLatin1String("incluir-condutor"))
-        return executaIncluirCondutor(resto, saida, erros);
-    if (comando == QLatin1String("nao-encerrados"))
-        return executaNaoEncerrados(resto, saida, erros);
-    if (comando == QLatin1String("imprimir"))
-        return executaImprimir(resto, saida, erros);
-    return usoIncorreto(erros, QStringLiteral("Comando desconhecido: %1").arg(comando));
+    // A failed write leaves the old file as it was.
+    QSaveFile f(caminho);
+    const QByteArray bytes = texto.toUtf8();
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        return Recusado(erros, QStringLiteral("Não foi possível gravar %1: %2").arg(caminho, f.errorString()));
+    return SaidaOk;
 }
+
+bool SenhaPfx(const QString& arquivoSenha, QString& senha, QTextStream& erros)
+{
+    if (arquivoSenha.isEmpty()) {
+        senha = qEnvironmentVariable("OBRANTEL_SENHA_PFX");
+        return true;
+    }
+    QByteArray bytes;
+    if (!LerArquivo(arquivoSenha, bytes, erros))
+        return false;
+    const qsizetype fim = bytes.indexOf('\n');
+    senha = QString::fromUtf8(fim < 0 ? bytes : bytes.left(fim));
+    if (senha.endsWith(u'\r'))
+        senha.chop(1);
+    bytes.fill('\0');
+    return true;
+}
+

@@ -1,4 +1,8 @@
 #pragma once
+// obrantel-cli: the table of commands with their options (cli.cpp) and what
+// the command files share.
+
+#include "app/opcoescli.h"
 
 #include <QStringList>
 #include <QTextStream>
@@ -6,27 +10,47 @@
 // Exit statuses of obrantel-cli.
 enum CodigoSaida : int { SaidaOk = 0, SaidaRecusada = 1, SaidaUsoIncorreto = 2 };
 
-// Runs one sub-command; `argumentos` excludes the program name.
+// Runs one command; `argumentos` excludes the program name.
 int executaCli(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
+
+// "Uso: obrantel-cli <comando> <sintaxe>"; empty for an unknown command.
+QString UsoDoComando(const QString& comando);
 
 // The PFX password: first line of `arquivoSenha`, else OBRANTEL_SENHA_PFX.
 bool SenhaPfx(const QString& arquivoSenha, QString& senha, QTextStream& erros);
 
-// Local name of the first element of an XML text; empty when there is none.
-QString ElementoRaiz(const QByteArray& xml);
-
-// Web-service commands (cliservicos.cpp).
-// A usage error (exit 2) or a refusal (exit 1), the reason on `erros`.
+// The reason of a usage error (exit 2; the command's usage follows it) or of
+// a refusal (exit 1), on `erros`.
 int UsoIncorreto(QTextStream& erros, const QString& motivo);
 int Recusado(QTextStream& erros, const QString& motivo);
 
-int executaStatus(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
-int executaEnviar(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
-int executaConsultar(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
-int executaCancelar(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
-int executaCartaCorrecao(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
-int executaInutilizar(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
-int executaEncerrar(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
-int executaIncluirCondutor(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
-int executaNaoEncerrados(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
-int executaImprimir(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
+// The commands, each given its arguments as read by its declaration.
+// Web-service commands (cliservicos.cpp).
+int executaStatus(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros);
+int executaEnviar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros);
+int executaConsultar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros);
+int executaCancelar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros);
+int executaCartaCorrecao(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros);
+int executaInutilizar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros);
+int executaEncerrar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros);
+int executaIncluirCondutor(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros);
+int executaNaoEncerrados(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros);
+// Printing to PDF (cliimprimir.cpp).
+int executaImprimir(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros);
+// Reading and writing a document again (cliregerar.cpp).
+int executaRegerar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros);
+
+// Reads a CT-e or CT-e OS file (plain or with its protocol, one or more
+// documents) and writes it again through the XML writer to `saidaArquivo`,
+// or to `saida` when none is given; a signed document keeps its signature.
+// Nothing is written when any document of the file fails (exit 1, the
+// reason on `erros`).
+int regeraCTe(const QString& entrada, const QString& saidaArquivo, QTextStream& erros, QTextStream& saida);
+
+// File helpers of the commands: the reason on `erros` when they fail.
+bool LerArquivo(const QString& caminho, QByteArray& conteudo, QTextStream& erros);
+// UTF-8 text of a file's bytes, any byte-order mark dropped.
+QString TextoXml(const QByteArray& bytes);
+// Writes `texto` to `caminho` (through a temporary file beside it), or to
+// `saida` when no path is given.
+int Entregar(const QString& texto, const QString& caminho, QTextStream& saida, QTextStream& erros);

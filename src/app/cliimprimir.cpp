@@ -3,6 +3,7 @@
 
 #include "app/cli.h"
 
+#include "app/documentoscli.h"
 #include "engine/common/configuracoes.h"
 #include "engine/cte/cteengine.h"
 #include "engine/print/dacteprinter.h"
@@ -20,40 +21,14 @@
 
 namespace {
 
-struct PedidoImpressao {
+// What to print, as the command line asked.
+struct PedidoPdf {
     QString arquivo;
     QString saida;
     QString evento;
     bool paisagem = false;
     bool cancelada = false;
 };
-
-// The usage error, or empty.
-QString lerArgumentos(const QStringList& args, PedidoImpressao& p)
-{
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        if (a == QLatin1String("--paisagem"))
-            p.paisagem = true;
-        else if (a == QLatin1String("--cancelada"))
-            p.cancelada = true;
-        else if (a == QLatin1String("-o") || a == QLatin1String("--evento")) {
-            if (i + 1 >= args.size())
-                return QStringLiteral("A opção %1 precisa de um valor.").arg(a);
-            (a == QLatin1String("-o") ? p.saida : p.evento) = args.at(++i);
-        } else if (a.startsWith(QLatin1String("-")))
-            return QStringLiteral("Opção desconhecida: %1").arg(a);
-        else if (p.arquivo.isEmpty())
-            p.arquivo = a;
-        else
-            return QStringLiteral("Argumento inesperado: %1").arg(a);
-    }
-    if (p.arquivo.isEmpty())
-        return QStringLiteral("Informe o arquivo XML a imprimir.");
-    if (p.saida.isEmpty())
-        return QStringLiteral("Informe o PDF de saída com -o SAIDA.pdf.");
-    return {};
-}
 
 // The PDF goes exactly where -o says.
 void destino(TDFeReport& impressora, const QString& saida)
@@ -64,17 +39,7 @@ void destino(TDFeReport& impressora, const QString& saida)
     impressora.setMostraPreview(false);
 }
 
-QString lerArquivo(const QString& arquivo, QString& erro)
-{
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly)) {
-        erro = QStringLiteral("Não foi possível ler %1: %2").arg(arquivo, f.errorString());
-        return {};
-    }
-    return QString::fromUtf8(f.readAll());
-}
-
-int imprimirCTe(const PedidoImpressao& p, bool os, QTextStream& saida, QTextStream& erros)
+int imprimirCTe(const PedidoPdf& p, bool os, QTextStream& saida, QTextStream& erros)
 {
     TCTeEngine motor;
     motor.Configuracoes().Geral().setModeloDF(os ? moCTeOS : moCTe);
@@ -100,10 +65,12 @@ int imprimirCTe(const PedidoImpressao& p, bool os, QTextStream& saida, QTextStre
     if (p.evento.isEmpty()) {
         dacte.ImprimirDACTEPDF(nullptr);
     } else {
+        QByteArray bytes;
+        if (!LerArquivo(p.evento, bytes, erros))
+            return SaidaRecusada;
         QString erro;
         TColecao<TProcEventoCTe> eventos;
-        const QString texto = lerArquivo(p.evento, erro);
-        if (!erro.isEmpty() || !TProcEventoCTe::LerTodos(texto, eventos, erro))
+        if (!TProcEventoCTe::LerTodos(QString::fromUtf8(bytes), eventos, erro))
             return Recusado(erros, erro);
         if (eventos.isEmpty())
             return Recusado(erros, QStringLiteral("Nenhum evento processado (procEventoCTe) em %1.").arg(p.evento));
@@ -119,7 +86,7 @@ int imprimirCTe(const PedidoImpressao& p, bool os, QTextStream& saida, QTextStre
     return SaidaOk;
 }
 
-int imprimirMDFe(const PedidoImpressao& p, QTextStream& saida, QTextStream& erros)
+int imprimirMDFe(const PedidoPdf& p, QTextStream& saida, QTextStream& erros)
 {
     if (p.paisagem)
         return Recusado(erros, QStringLiteral("O DAMDFE só é impresso em retrato."));
@@ -133,10 +100,12 @@ int imprimirMDFe(const PedidoImpressao& p, QTextStream& saida, QTextStream& erro
     if (p.evento.isEmpty()) {
         damdfe.ImprimirDAMDFePDF(nullptr);
     } else {
+        QByteArray bytes;
+        if (!LerArquivo(p.evento, bytes, erros))
+            return SaidaRecusada;
         QString erro;
         TColecao<TProcEventoMDFe> eventos;
-        const QString texto = lerArquivo(p.evento, erro);
-        if (!erro.isEmpty() || !TProcEventoMDFe::LerTodos(texto, eventos, erro))
+        if (!TProcEventoMDFe::LerTodos(QString::fromUtf8(bytes), eventos, erro))
             return Recusado(erros, erro);
         if (eventos.isEmpty())
             return Recusado(erros, QStringLiteral("Nenhum evento processado (procEventoMDFe) em %1.").arg(p.evento));
@@ -154,23 +123,21 @@ int imprimirMDFe(const PedidoImpressao& p, QTextStream& saida, QTextStream& erro
 
 } // namespace
 
-int executaImprimir(const QStringList& args, QTextStream& saida, QTextStream& erros)
+int executaImprimir(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
 {
-    PedidoImpressao p;
-    const QString problema = lerArgumentos(args, p);
-    if (!problema.isEmpty())
-        return UsoIncorreto(erros, problema);
-    QFile f(p.arquivo);
-    if (!f.open(QIODevice::ReadOnly))
-        return Recusado(erros, QStringLiteral("Não foi possível ler %1: %2").arg(p.arquivo, f.errorString()));
-    const QString raiz = ElementoRaiz(f.readAll());
+    const PedidoPdf p{a.argumento(), a.valor(QStringLiteral("-o")), a.valor(QStringLiteral("--evento")),
+                      a.tem(QStringLiteral("--paisagem")), a.tem(QStringLiteral("--cancelada"))};
+    QByteArray bytes;
+    if (!LerArquivo(p.arquivo, bytes, erros))
+        return SaidaRecusada;
+    const QString raiz = ElementoRaiz(bytes);
+    const TipoDocumentoCli* tipo = TipoPorRaiz(raiz);
     try {
-        if (raiz == QLatin1String("MDFe") || raiz == QLatin1String("mdfeProc"))
-            return imprimirMDFe(p, saida, erros);
-        if (raiz == QLatin1String("CTe") || raiz == QLatin1String("cteProc"))
-            return imprimirCTe(p, false, saida, erros);
-        if (raiz == QLatin1String("CTeOS") || raiz == QLatin1String("cteOSProc"))
-            return imprimirCTe(p, true, saida, erros);
+        if (tipo && tipo->forma == FormaDocumento::Documento) {
+            if (tipo->familia == FamiliaDocumento::MDFe)
+                return imprimirMDFe(p, saida, erros);
+            return imprimirCTe(p, tipo->familia == FamiliaDocumento::CTeOS, saida, erros);
+        }
     } catch (const EngineError& e) {
         return Recusado(erros, e.mensagem());
     } catch (const ErroRelatorio& e) {

@@ -2,6 +2,7 @@
 
 #include "app/cli.h"
 
+#include "app/documentoscli.h"
 #include "engine/common/chavedfe.h"
 #include "engine/cte/cteengine.h"
 #include "engine/cte/ctewebservices.h"
@@ -17,72 +18,24 @@
 
 #include <QDir>
 #include <QFile>
-#include <QHash>
 
 #include <memory>
 
 namespace {
 
-// Options every web-service command takes: certificate, state, environment,
-// service table, extra CA and schema folder.
-const QStringList OpcoesComuns = {QStringLiteral("--uf"),       QStringLiteral("--ambiente"),
-                                  QStringLiteral("--pfx"),      QStringLiteral("--senha-arquivo"),
-                                  QStringLiteral("--servicos"), QStringLiteral("--ca"),
-                                  QStringLiteral("--schemas")};
-
-struct Argumentos {
-    QHash<QString, QString> opcoes;
-    QStringList posicionais;
-
-    QString valor(const char* opcao) const { return opcoes.value(QLatin1String(opcao)); }
-};
-
-// `--opção valor` pairs (the common ones plus `proprias`) and at most
-// `maxPosicionais` other arguments; an error text when the usage is wrong.
-QString lerOpcoes(const QStringList& args, const QStringList& proprias, qsizetype maxPosicionais, Argumentos& a)
-{
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args.at(i);
-        if (arg == QLatin1String("--senha"))
-            return QStringLiteral("A senha não é aceita na linha de comando: use --senha-arquivo ou "
-                                  "OBRANTEL_SENHA_PFX.");
-        if (!arg.startsWith(QLatin1String("--"))) {
-            if (a.posicionais.size() >= maxPosicionais)
-                return QStringLiteral("Argumento inesperado: %1").arg(arg);
-            a.posicionais << arg;
-            continue;
-        }
-        if (!OpcoesComuns.contains(arg) && !proprias.contains(arg))
-            return QStringLiteral("Opção desconhecida: %1").arg(arg);
-        if (i + 1 >= args.size())
-            return QStringLiteral("A opção %1 precisa de um valor.").arg(arg);
-        a.opcoes.insert(arg, args.at(++i));
-    }
-    return {};
-}
-
-// The first of `opcoes` left out, as a message; empty when all were given.
-QString faltando(const Argumentos& a, const QStringList& opcoes)
-{
-    for (const QString& o : opcoes)
-        if (a.opcoes.value(o).trimmed().isEmpty())
-            return QStringLiteral("Informe a opção %1.").arg(o);
-    return {};
-}
-
 // A whole number in [minimo, maximo] given for `opcao`; an error text otherwise.
-QString inteiro(const Argumentos& a, const QString& opcao, int minimo, int maximo, int& valor)
+QString inteiro(const ArgumentosCli& a, const QString& opcao, int minimo, int maximo, int& valor)
 {
     bool ok = false;
-    valor = a.opcoes.value(opcao).trimmed().toInt(&ok);
+    valor = a.valor(opcao).trimmed().toInt(&ok);
     if (!ok || valor < minimo || valor > maximo)
         return QStringLiteral("A opção %1 espera um número de %2 a %3.").arg(opcao).arg(minimo).arg(maximo);
     return {};
 }
 
-// Applies the common options; an error text when one is wrong. Files the
+// Applies the service options; an error text when one is wrong. Files the
 // engine writes go to --pasta (the current folder when not given).
-QString configurar(TDFeEngine& motor, const Argumentos& a, QTextStream& erros)
+QString configurar(TDFeEngine& motor, const ArgumentosCli& a, QTextStream& erros)
 {
     const QString uf = a.valor("--uf").toUpper();
     if (DFe::UFParaCodigo(uf) == 0)
@@ -91,8 +44,6 @@ QString configurar(TDFeEngine& motor, const Argumentos& a, QTextStream& erros)
     if (ambiente != QLatin1String("1") && ambiente != QLatin1String("2"))
         return QStringLiteral("Informe --ambiente 1 (produção) ou 2 (homologação).");
     const QString pfx = a.valor("--pfx");
-    if (pfx.isEmpty())
-        return QStringLiteral("Informe --pfx ARQ.pfx.");
     const QString servicos = a.valor("--servicos");
     if (!servicos.isEmpty() && !QFile::exists(servicos))
         return QStringLiteral("Tabela de serviços não encontrada: %1").arg(servicos);
@@ -126,7 +77,7 @@ QString configurar(TDFeEngine& motor, const Argumentos& a, QTextStream& erros)
 }
 
 // A CT-e engine of the model, set up from the common options.
-QString configurarCTe(TCTeEngine& motor, const Argumentos& a, TModeloCTe modelo, QTextStream& erros)
+QString configurarCTe(TCTeEngine& motor, const ArgumentosCli& a, TModeloCTe modelo, QTextStream& erros)
 {
     motor.Configuracoes().Geral().setModeloDF(modelo);
     motor.Configuracoes().Geral().setVersaoDF(ve300);
@@ -157,27 +108,19 @@ QString modeloDaChave(const QString& chave, int& modelo)
     return {};
 }
 
-// Parses a command that acts on one key; the exit status when the usage is
-// wrong, -1 when the command can go on.
-int lerChave(const QStringList& args, const QStringList& proprias, const QStringList& obrigatorias, Argumentos& a,
-             int& modelo, QTextStream& erros)
+// The model of the command's key; the exit status when the key is wrong, -1
+// when the command can go on.
+int lerChave(const ArgumentosCli& a, int& modelo, QTextStream& erros)
 {
-    QString problema = lerOpcoes(args, proprias, 1, a);
-    if (problema.isEmpty() && a.posicionais.size() != 1)
-        problema = QStringLiteral("Informe a chave de acesso.");
-    if (problema.isEmpty())
-        problema = faltando(a, obrigatorias);
-    if (problema.isEmpty())
-        problema = modeloDaChave(a.posicionais.first(), modelo);
+    const QString problema = modeloDaChave(a.argumento(), modelo);
     return problema.isEmpty() ? -1 : UsoIncorreto(erros, problema);
 }
 
-// An event command on a CT-e key: parsed and its engine set up.
-int prepararEvento(const QStringList& args, const QStringList& proprias, const QStringList& obrigatorias,
-                   TCTeEngine& motor, Argumentos& a, QTextStream& erros)
+// An event command on a CT-e key: its engine set up.
+int prepararEvento(const ArgumentosCli& a, TCTeEngine& motor, QTextStream& erros)
 {
     int modelo = 0;
-    if (const int codigo = lerChave(args, proprias, obrigatorias, a, modelo, erros); codigo >= 0)
+    if (const int codigo = lerChave(a, modelo, erros); codigo >= 0)
         return codigo;
     if (modelo == 58)
         return UsoIncorreto(erros, QStringLiteral("Este evento não existe para MDF-e."));
@@ -318,29 +261,25 @@ TInfEventoMDFe& novoEvento(TMDFeEngine& motor, const QString& chave, TTipoEvento
     return evento;
 }
 
-// An event command on an MDF-e key: parsed and its engine set up.
-int prepararEventoMDFe(const QStringList& args, const QStringList& proprias, const QStringList& obrigatorias,
-                       TMDFeEngine& motor, Argumentos& a, QTextStream& erros)
+// An event command on an MDF-e key: its engine set up.
+int prepararEventoMDFe(const ArgumentosCli& a, TMDFeEngine& motor, QTextStream& erros)
 {
     int modelo = 0;
-    if (const int codigo = lerChave(args, proprias, obrigatorias, a, modelo, erros); codigo >= 0)
+    if (const int codigo = lerChave(a, modelo, erros); codigo >= 0)
         return codigo;
     if (modelo != 58)
-        return UsoIncorreto(erros, QStringLiteral("A chave %1 não é de MDF-e.").arg(a.posicionais.first()));
+        return UsoIncorreto(erros, QStringLiteral("A chave %1 não é de MDF-e.").arg(a.argumento()));
     const QString problema = configurar(motor, a, erros);
     return problema.isEmpty() ? -1 : UsoIncorreto(erros, problema);
 }
 
-// Cancels the MDF-e of the key (the arguments were read by the CT-e command).
-int cancelarMDFe(const QStringList& args, QTextStream& saida, QTextStream& erros)
+// Cancels the MDF-e of the key.
+int cancelarMDFe(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
 {
     TMDFeEngine motor;
-    Argumentos a;
-    const QStringList proprias = {QStringLiteral("--protocolo"), QStringLiteral("--justificativa"),
-                                  QStringLiteral("--pasta")};
-    if (const int codigo = prepararEventoMDFe(args, proprias, proprias.mid(0, 2), motor, a, erros); codigo >= 0)
+    if (const int codigo = prepararEventoMDFe(a, motor, erros); codigo >= 0)
         return codigo;
-    TInfEventoMDFe& evento = novoEvento(motor, a.posicionais.first(), TTipoEventoMDFe::teCancelamento);
+    TInfEventoMDFe& evento = novoEvento(motor, a.argumento(), TTipoEventoMDFe::teCancelamento);
     evento.detEvento.nProt = a.valor("--protocolo").trimmed();
     evento.detEvento.xJust = a.valor("--justificativa").trimmed();
     return enviarEvento(motor, saida, erros);
@@ -348,32 +287,17 @@ int cancelarMDFe(const QStringList& args, QTextStream& saida, QTextStream& erros
 
 } // namespace
 
-int UsoIncorreto(QTextStream& erros, const QString& motivo)
+int executaStatus(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
 {
-    erros << motivo << "\n(obrantel-cli sem argumentos mostra o uso)\n";
-    return SaidaUsoIncorreto;
-}
-
-int Recusado(QTextStream& erros, const QString& motivo)
-{
-    erros << motivo << "\n";
-    return SaidaRecusada;
-}
-
-int executaStatus(const QStringList& args, QTextStream& saida, QTextStream& erros)
-{
-    Argumentos a;
-    QString problema = lerOpcoes(args, {QStringLiteral("--modelo"), QStringLiteral("--versao")}, 0, a);
-    if (!problema.isEmpty())
-        return UsoIncorreto(erros, problema);
     const QString modelo = a.valor("--modelo");
-    const QString versao = a.opcoes.value(QStringLiteral("--versao"), QStringLiteral("3.00"));
+    const QString versao = a.tem(QStringLiteral("--versao")) ? a.valor("--versao") : QStringLiteral("3.00");
     if (modelo != QLatin1String("cte") && modelo != QLatin1String("cteos") && modelo != QLatin1String("mdfe"))
         return UsoIncorreto(erros, QStringLiteral("Informe --modelo cte, cteos ou mdfe."));
     if (versao != QLatin1String("3.00") && (versao != QLatin1String("4.00") || modelo == QLatin1String("mdfe")))
         return UsoIncorreto(erros, QStringLiteral("Versão de layout não suportada: %1").arg(versao));
 
     const bool mdfe = modelo == QLatin1String("mdfe");
+    QString problema;
     std::unique_ptr<TDFeEngine> motor;
     if (mdfe) {
         motor = std::make_unique<TMDFeEngine>();
@@ -406,20 +330,20 @@ int executaStatus(const QStringList& args, QTextStream& saida, QTextStream& erro
     }
 }
 
-int executaEnviar(const QStringList& args, QTextStream& saida, QTextStream& erros)
+int executaEnviar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
 {
-    Argumentos a;
-    QString problema = lerOpcoes(args, {QStringLiteral("--pasta")}, 1, a);
-    if (problema.isEmpty() && a.posicionais.size() != 1)
-        problema = QStringLiteral("Informe o arquivo XML a enviar.");
-    if (!problema.isEmpty())
-        return UsoIncorreto(erros, problema);
-    const QString arquivo = a.posicionais.first();
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly))
-        return Recusado(erros, QStringLiteral("Não foi possível ler %1: %2").arg(arquivo, f.errorString()));
-    const QString raiz = ElementoRaiz(f.readAll());
-    if (raiz == QLatin1String("MDFe")) {
+    const QString arquivo = a.argumento();
+    QByteArray bytes;
+    if (!LerArquivo(arquivo, bytes, erros))
+        return SaidaRecusada;
+    const QString raiz = ElementoRaiz(bytes);
+    const TipoDocumentoCli* tipo = TipoPorRaiz(raiz);
+    // What is sent is the plain document; a processed one was sent already.
+    if (!tipo || tipo->forma != FormaDocumento::Documento || tipo->processado)
+        return Recusado(erros, QStringLiteral("Elemento raiz \"%1\" não é de um CT-e, CT-e OS ou MDF-e a enviar.")
+                                   .arg(raiz));
+    QString problema;
+    if (tipo->familia == FamiliaDocumento::MDFe) {
         TMDFeEngine motor;
         // Only authorised manifests are filed, never a refused one.
         motor.Configuracoes().Arquivos().setSalvarApenasMDFeProcessados(true);
@@ -428,23 +352,19 @@ int executaEnviar(const QStringList& args, QTextStream& saida, QTextStream& erro
             return UsoIncorreto(erros, problema);
         return enviarDocumento(motor, motor.Manifestos(), arquivo, saida, erros);
     }
-    if (raiz != QLatin1String("CTe") && raiz != QLatin1String("CTeOS"))
-        return Recusado(erros, QStringLiteral("Elemento raiz \"%1\" não é de um CT-e, CT-e OS ou MDF-e a enviar.")
-                                   .arg(raiz));
     TCTeEngine motor;
-    problema = configurarCTe(motor, a, raiz == QLatin1String("CTeOS") ? moCTeOS : moCTe, erros);
+    problema = configurarCTe(motor, a, tipo->familia == FamiliaDocumento::CTeOS ? moCTeOS : moCTe, erros);
     if (!problema.isEmpty())
         return UsoIncorreto(erros, problema);
     return enviarDocumento(motor, motor.Conhecimentos(), arquivo, saida, erros);
 }
 
-int executaConsultar(const QStringList& args, QTextStream& saida, QTextStream& erros)
+int executaConsultar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
 {
-    Argumentos a;
     int modelo = 0;
-    if (const int codigo = lerChave(args, {QStringLiteral("--pasta")}, {}, a, modelo, erros); codigo >= 0)
+    if (const int codigo = lerChave(a, modelo, erros); codigo >= 0)
         return codigo;
-    const QString chave = a.posicionais.first();
+    const QString chave = a.argumento();
     if (modelo == 58) {
         TMDFeEngine motor;
         const QString problema = configurar(motor, a, erros);
@@ -459,64 +379,47 @@ int executaConsultar(const QStringList& args, QTextStream& saida, QTextStream& e
     return consultarDocumento(motor, motor.Conhecimentos(), chave, QStringLiteral("-cte.xml"), saida, erros);
 }
 
-int executaCancelar(const QStringList& args, QTextStream& saida, QTextStream& erros)
+int executaCancelar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
 {
-    Argumentos previa;
-    if (lerOpcoes(args, {QStringLiteral("--protocolo"), QStringLiteral("--justificativa"), QStringLiteral("--pasta")},
-                  1, previa)
-            .isEmpty()
-        && previa.posicionais.size() == 1 && previa.posicionais.first().mid(20, 2) == QLatin1String("58"))
-        return cancelarMDFe(args, saida, erros);
+    // The key's model (positions 21-22) chooses the family.
+    if (a.argumento().mid(20, 2) == QLatin1String("58"))
+        return cancelarMDFe(a, saida, erros);
     TCTeEngine motor;
-    Argumentos a;
-    const QStringList proprias = {QStringLiteral("--protocolo"), QStringLiteral("--justificativa"),
-                                  QStringLiteral("--pasta")};
-    if (const int codigo = prepararEvento(args, proprias, proprias.mid(0, 2), motor, a, erros); codigo >= 0)
+    if (const int codigo = prepararEvento(a, motor, erros); codigo >= 0)
         return codigo;
-    TInfEvento& evento = novoEvento(motor, a.posicionais.first(), teCancelamento);
+    TInfEvento& evento = novoEvento(motor, a.argumento(), teCancelamento);
     evento.detEvento.nProt = a.valor("--protocolo").trimmed();
     evento.detEvento.xJust = a.valor("--justificativa").trimmed();
     return enviarEvento(motor, saida, erros);
 }
 
-int executaCartaCorrecao(const QStringList& args, QTextStream& saida, QTextStream& erros)
+int executaCartaCorrecao(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
 {
     TCTeEngine motor;
-    Argumentos a;
-    const QStringList proprias = {QStringLiteral("--grupo"),     QStringLiteral("--campo"),
-                                  QStringLiteral("--valor"),     QStringLiteral("--item"),
-                                  QStringLiteral("--sequencia"), QStringLiteral("--pasta")};
-    if (const int codigo = prepararEvento(args, proprias, proprias.mid(0, 3), motor, a, erros); codigo >= 0)
+    if (const int codigo = prepararEvento(a, motor, erros); codigo >= 0)
         return codigo;
     TInfCorrecao correcao;
     correcao.grupoAlterado = a.valor("--grupo").trimmed();
     correcao.campoAlterado = a.valor("--campo").trimmed();
     correcao.valorAlterado = a.valor("--valor");
     QString problema;
-    if (a.opcoes.contains(QStringLiteral("--item")))
+    if (a.tem(QStringLiteral("--item")))
         problema = inteiro(a, QStringLiteral("--item"), 1, 99, correcao.nroItemAlterado);
     // Each further letter on the same document takes the next sequence.
     int sequencia = 1;
-    if (problema.isEmpty() && a.opcoes.contains(QStringLiteral("--sequencia")))
+    if (problema.isEmpty() && a.tem(QStringLiteral("--sequencia")))
         problema = inteiro(a, QStringLiteral("--sequencia"), 1, 20, sequencia);
     if (!problema.isEmpty())
         return UsoIncorreto(erros, problema);
-    TInfEvento& evento = novoEvento(motor, a.posicionais.first(), teCCe);
+    TInfEvento& evento = novoEvento(motor, a.argumento(), teCCe);
     evento.nSeqEvento = sequencia;
     evento.detEvento.infCorrecao.New() = correcao;
     return enviarEvento(motor, saida, erros);
 }
 
-int executaInutilizar(const QStringList& args, QTextStream& saida, QTextStream& erros)
+int executaInutilizar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
 {
-    Argumentos a;
-    const QStringList proprias = {QStringLiteral("--modelo"), QStringLiteral("--serie"),
-                                  QStringLiteral("--inicio"), QStringLiteral("--fim"),
-                                  QStringLiteral("--ano"),    QStringLiteral("--justificativa"),
-                                  QStringLiteral("--cnpj"),   QStringLiteral("--pasta")};
-    QString problema = lerOpcoes(args, proprias, 0, a);
-    if (problema.isEmpty())
-        problema = faltando(a, proprias.mid(0, 6));
+    QString problema;
     int modelo = 0, serie = 0, inicio = 0, fim = 0, ano = 0;
     if (problema.isEmpty()) {
         const QString modeloTexto = a.valor("--modelo").trimmed();
@@ -536,7 +439,7 @@ int executaInutilizar(const QStringList& args, QTextStream& saida, QTextStream& 
     if (problema.isEmpty())
         problema = inteiro(a, QStringLiteral("--ano"), 0, 99, ano);
     const QString cnpjInformado = Func::SomenteDigitos(a.valor("--cnpj"));
-    if (problema.isEmpty() && a.opcoes.contains(QStringLiteral("--cnpj"))
+    if (problema.isEmpty() && a.tem(QStringLiteral("--cnpj"))
         && (cnpjInformado.size() != 14 || !Func::ValidaCPFCNPJ(cnpjInformado)))
         problema = QStringLiteral("CNPJ inválido: %1").arg(a.valor("--cnpj"));
     if (!problema.isEmpty())
@@ -566,24 +469,17 @@ int executaInutilizar(const QStringList& args, QTextStream& saida, QTextStream& 
     return servico.cStat == 102 ? SaidaOk : Recusado(erros, servico.xMotivo);
 }
 
-int executaEncerrar(const QStringList& args, QTextStream& saida, QTextStream& erros)
+int executaEncerrar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
 {
     TMDFeEngine motor;
-    Argumentos a;
-    const QStringList proprias = {QStringLiteral("--protocolo"), QStringLiteral("--municipio"),
-                                  QStringLiteral("--data"), QStringLiteral("--terceiro"), QStringLiteral("--pasta")};
     // --uf is both the closing state and the state of the web service: every
     // state is served by the same authorizer for MDF-e.
-    if (const int codigo =
-            prepararEventoMDFe(args, proprias, {QStringLiteral("--protocolo"), QStringLiteral("--uf"),
-                                                QStringLiteral("--municipio")},
-                               motor, a, erros);
-        codigo >= 0)
+    if (const int codigo = prepararEventoMDFe(a, motor, erros); codigo >= 0)
         return codigo;
     int municipio = 0;
     QString problema = inteiro(a, QStringLiteral("--municipio"), 1000000, 9999999, municipio);
     QDate data = QDate::currentDate();
-    if (problema.isEmpty() && a.opcoes.contains(QStringLiteral("--data"))) {
+    if (problema.isEmpty() && a.tem(QStringLiteral("--data"))) {
         data = QDate::fromString(a.valor("--data").trimmed(), Qt::ISODate);
         if (!data.isValid())
             problema = QStringLiteral("Informe --data no formato AAAA-MM-DD.");
@@ -593,7 +489,7 @@ int executaEncerrar(const QStringList& args, QTextStream& saida, QTextStream& er
         problema = QStringLiteral("Informe --terceiro sim ou nao.");
     if (!problema.isEmpty())
         return UsoIncorreto(erros, problema);
-    TInfEventoMDFe& evento = novoEvento(motor, a.posicionais.first(), TTipoEventoMDFe::teEncerramento);
+    TInfEventoMDFe& evento = novoEvento(motor, a.argumento(), TTipoEventoMDFe::teEncerramento);
     evento.detEvento.nProt = a.valor("--protocolo").trimmed();
     evento.detEvento.dtEnc = data;
     evento.detEvento.cUF = DFe::UFParaCodigo(a.valor("--uf").toUpper());
@@ -602,13 +498,10 @@ int executaEncerrar(const QStringList& args, QTextStream& saida, QTextStream& er
     return enviarEvento(motor, saida, erros);
 }
 
-int executaIncluirCondutor(const QStringList& args, QTextStream& saida, QTextStream& erros)
+int executaIncluirCondutor(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
 {
     TMDFeEngine motor;
-    Argumentos a;
-    const QStringList proprias = {QStringLiteral("--nome"), QStringLiteral("--cpf"), QStringLiteral("--sequencia"),
-                                  QStringLiteral("--pasta")};
-    if (const int codigo = prepararEventoMDFe(args, proprias, proprias.mid(0, 2), motor, a, erros); codigo >= 0)
+    if (const int codigo = prepararEventoMDFe(a, motor, erros); codigo >= 0)
         return codigo;
     const QString cpf = Func::SomenteDigitos(a.valor("--cpf"));
     QString problema;
@@ -616,23 +509,20 @@ int executaIncluirCondutor(const QStringList& args, QTextStream& saida, QTextStr
         problema = QStringLiteral("CPF inválido: %1").arg(a.valor("--cpf"));
     // Each further driver on the same manifest takes the next sequence.
     int sequencia = 1;
-    if (problema.isEmpty() && a.opcoes.contains(QStringLiteral("--sequencia")))
+    if (problema.isEmpty() && a.tem(QStringLiteral("--sequencia")))
         problema = inteiro(a, QStringLiteral("--sequencia"), 1, 99, sequencia);
     if (!problema.isEmpty())
         return UsoIncorreto(erros, problema);
-    TInfEventoMDFe& evento = novoEvento(motor, a.posicionais.first(), TTipoEventoMDFe::teInclusaoCondutor);
+    TInfEventoMDFe& evento = novoEvento(motor, a.argumento(), TTipoEventoMDFe::teInclusaoCondutor);
     evento.nSeqEvento = sequencia;
     evento.detEvento.condutor.xNome = a.valor("--nome").trimmed();
     evento.detEvento.condutor.CPF = cpf;
     return enviarEvento(motor, saida, erros);
 }
 
-int executaNaoEncerrados(const QStringList& args, QTextStream& saida, QTextStream& erros)
+int executaNaoEncerrados(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
 {
-    Argumentos a;
-    QString problema = lerOpcoes(args, {QStringLiteral("--cnpj"), QStringLiteral("--pasta")}, 0, a);
-    if (problema.isEmpty())
-        problema = faltando(a, {QStringLiteral("--cnpj")});
+    QString problema;
     const QString cnpj = Func::SomenteDigitos(a.valor("--cnpj"));
     if (problema.isEmpty() && (cnpj.size() != 14 || !Func::ValidaCPFCNPJ(cnpj)))
         problema = QStringLiteral("CNPJ inválido: %1").arg(a.valor("--cnpj"));

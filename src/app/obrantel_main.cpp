@@ -1,3 +1,4 @@
+#include "dataui/impressaopapel.h"
 #include "shell/inicio.h"
 
 #include <QApplication>
@@ -5,5 +6,6 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    ImpressaoPapel::Instalar();
     return executaObrantel(app);
 }

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -39,6 +40,7 @@ private slots:
     void criaBancoDemoENaoSobrescreve();
     void regeraMDFe_data();
     void regeraMDFe();
+    void semWidgets();
 };
 
 void TstCli::usoIncorreto_data()
@@ -130,6 +132,21 @@ void TstCli::regeraMDFe()
     QFile gravado(saida);
     QVERIFY(gravado.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(gravado.readAll()), esperado);
+}
+
+// The command line loads no widgets: printing writes PDF with Qt Gui alone.
+void TstCli::semWidgets()
+{
+    const QString ldd = QStandardPaths::findExecutable(QStringLiteral("ldd"));
+    if (ldd.isEmpty())
+        QSKIP("ldd não disponível");
+    QProcess p;
+    p.start(ldd, {QStringLiteral(OBRANTEL_BIN_DIR "/obrantel-cli")});
+    QVERIFY(p.waitForFinished(60000));
+    const QString bibliotecas = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(bibliotecas.contains(QLatin1String("libQt6Core")), qPrintable(bibliotecas));
+    QVERIFY2(!bibliotecas.contains(QLatin1String("Widgets"), Qt::CaseInsensitive), qPrintable(bibliotecas));
+    QVERIFY2(!bibliotecas.contains(QLatin1String("PrintSupport"), Qt::CaseInsensitive), qPrintable(bibliotecas));
 }
 
 QTEST_GUILESS_MAIN(TstCli)

@@ -1,3 +1,4 @@
+#include "dataui/impressaopapel.h"
 #include "engine/common/configuracoes.h"
 #include "tests/engine/ctefixtures.h"
 #include "engine/cte/ctewebservices.h"
@@ -318,17 +319,28 @@ void TstDacte::variosDocumentosNumArquivo()
     dacte.ImprimirDACTE(nullptr);
     QCOMPARE(previstas, 2);
 
-    // Without the preview the printer dialog hook sees the copies; here it sends the print to a file.
+    // Without the paper output of the desktop program, printing on paper says so.
     dacte.setMostraPreview(false);
+    try {
+        dacte.ImprimirDACTE(&segundo);
+        QFAIL("sem saída em papel");
+    } catch (const ErroRelatorio& erro) {
+        QCOMPARE(erro.mensagem(),
+                 QStringLiteral("Este programa não imprime em papel: gere o PDF do documento e imprima o arquivo."));
+    }
+
+    // Without the preview the desktop program's printer dialog sees the copies; here it sends the print to a file.
     dacte.setMostraSetup(true);
     dacte.setNumCopias(2);
     const QString impresso = m_pasta.filePath(QStringLiteral("impresso.pdf"));
     int copias = 0;
-    dacte.ConfigurarImpressora = [&](QPrinter& impressora) {
-        copias = impressora.copyCount();
-        impressora.setOutputFormat(QPrinter::PdfFormat);
-        impressora.setOutputFileName(impresso);
-        return true;
+    dacte.ImprimirPapel = [&](const RelatorioPreparado& relatorio, const PedidoImpressora& pedido) {
+        return ImpressaoPapel::Imprimir(relatorio, pedido, [&](QPrinter& impressora) {
+            copias = impressora.copyCount();
+            impressora.setOutputFormat(QPrinter::PdfFormat);
+            impressora.setOutputFileName(impresso);
+            return true;
+        });
     };
     dacte.ImprimirDACTE(&segundo);
     QCOMPARE(copias, 2);

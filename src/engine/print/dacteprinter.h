@@ -9,8 +9,6 @@
 
 #include <functional>
 
-class QPrinter;
-
 class TDACTEPrinter : public DactePrinterBase, public TDFeReport
 {
     Q_OBJECT

@@ -9,8 +9,6 @@
 #include <QIODevice>
 #include <functional>
 
-class QPrinter;
-
 class TDAMDFEPrinter : public DamdfePrinterBase, public TDFeReport
 {
     Q_OBJECT

@@ -1,7 +1,5 @@
 #include "engine/print/dfereport.h"
 
-#include <QPrinter>
-
 #include <algorithm>
 
 #include "engine/common/configuracoes.h"
@@ -28,7 +26,23 @@ bool nomeSimples(const QString& nome)
            && nome != QStringLiteral("..");
 }
 
+SaidaImpressao& saidaInstalada()
+{
+    static SaidaImpressao saida;
+    return saida;
+}
+
 } // namespace
+
+void InstalarSaidaImpressao(SaidaImpressao saida)
+{
+    saidaInstalada() = std::move(saida);
+}
+
+const SaidaImpressao& SaidaImpressaoInstalada()
+{
+    return saidaInstalada();
+}
 
 QString TDFeReport::PathPDF() const
 {
@@ -100,11 +114,8 @@ void TDFeReport::Imprimir(const RelatorioPreparado& relatorio) const
         Visualizar(relatorio);
         return;
     }
-    QPrinter impressora(QPrinter::HighResolution);
-    if (!Impressora().isEmpty())
-        impressora.setPrinterName(Impressora());
-    impressora.setCopyCount(std::max(1, NumCopias()));
-    if (MostraSetup() && ConfigurarImpressora && !ConfigurarImpressora(impressora))
-        return;
-    relatorio.Renderizar(impressora);
+    if (!ImprimirPapel)
+        throw ErroRelatorio(
+            QStringLiteral("Este programa não imprime em papel: gere o PDF do documento e imprima o arquivo."));
+    ImprimirPapel(relatorio, {Impressora(), std::max(1, NumCopias()), MostraSetup()});
 }

@@ -11,7 +11,23 @@
 
 #include <functional>
 
-class QPrinter;
+// What a printer object asks of the paper output.
+struct PedidoImpressora {
+    QString impressora; // empty: the system's default printer
+    int copias = 1;
+    bool escolherImpressora = false; // the printer dialog first (MostraSetup)
+};
+
+// Preview and paper need Qt PrintSupport, which brings the widgets with it:
+// they belong to the desktop program, which installs its output at start-up.
+// The command line and the tests write PDF files and install none.
+struct SaidaImpressao {
+    std::function<void(const RelatorioPreparado&)> visualizar;
+    // False when the user cancelled the printer dialog.
+    std::function<bool(const RelatorioPreparado&, const PedidoImpressora&)> imprimir;
+};
+void InstalarSaidaImpressao(SaidaImpressao saida);
+const SaidaImpressao& SaidaImpressaoInstalada();
 
 class TDFeReport
 {
@@ -21,12 +37,11 @@ public:
     TDFeReport(const TDFeReport&) = delete;
     TDFeReport& operator=(const TDFeReport&) = delete;
 
-    // Preview and printer dialog belong to the windows: with MostraPreview
-    // the prepared report goes to the preview hook (when set) instead of the
-    // printer; with MostraSetup the dialog hook may adjust the printer or
-    // cancel (false).
-    std::function<void(const RelatorioPreparado&)> Visualizar;
-    std::function<bool(QPrinter&)> ConfigurarImpressora;
+    // With MostraPreview the prepared report goes to Visualizar (when set)
+    // instead of the paper; both start as the installed output.
+    std::function<void(const RelatorioPreparado&)> Visualizar = SaidaImpressaoInstalada().visualizar;
+    std::function<bool(const RelatorioPreparado&, const PedidoImpressora&)> ImprimirPapel =
+        SaidaImpressaoInstalada().imprimir;
 
     // Empty: the program folder + "pdf/". Read back with a trailing "/".
     QString PathPDF() const;
@@ -93,7 +108,8 @@ public:
     PropriedadesPdf Propriedades(const QString& titulo, const QString& assunto,
                                  const QString& palavrasChave) const;
 
-    // To the preview hook, or to the printer (Impressora, NumCopias).
+    // To the preview, or to paper (Impressora, NumCopias, MostraSetup).
+    // Without a paper output throws ErroRelatorio.
     void Imprimir(const RelatorioPreparado& relatorio) const;
 
 private:

@@ -1,7 +1,7 @@
 // obrantel-cli regerar: reads a CT-e / CT-e OS file and writes it again.
 
+#include "app/cli.h"
 #include "engine/cte/cteengine.h"
-#include "engine/cte/regerar.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,8 +93,8 @@ void TstRegerar::usoIncorreto()
     QString err;
     QTextStream saida(&out);
     QTextStream erros(&err);
-    QCOMPARE(executaRegerar(argumentos, saida, erros), 2);
-    QVERIFY(err.contains(usoRegerar()));
+    QCOMPARE(executaCli(QStringList{QStringLiteral("regerar")} + argumentos, saida, erros), 2);
+    QVERIFY(err.contains(QStringLiteral("Uso: obrantel-cli regerar ENTRADA.xml [-o SAIDA.xml]")));
     QVERIFY(out.isEmpty());
 }
 
@@ -124,7 +124,7 @@ void TstRegerar::regeraDocumentos()
     QString err;
     QTextStream saida(&out);
     QTextStream erros(&err);
-    QCOMPARE(executaRegerar({entrada, QStringLiteral("-o"), saidaArq}, saida, erros), 0);
+    QCOMPARE(executaCli({QStringLiteral("regerar"), entrada, QStringLiteral("-o"), saidaArq}, saida, erros), 0);
     // The small test documents leave required elements empty: the writer's
     // alerts are reported, the file is written all the same.
     QVERIFY2(err.isEmpty() || err.startsWith(QLatin1String("Avisos do CT-e 100:")), qPrintable(err));
