@@ -178,6 +178,15 @@ xmlSchemaPtr schemaDe(const QString& arquivo)
     return schema;
 }
 
+DocXml ler(const QString& xml, QString& erro)
+{
+    QString erroParse;
+    DocXml doc = LerXmlSeguro(xml.toUtf8(), erroParse);
+    if (!doc)
+        erro = QStringLiteral("XML mal formado") + erroParse;
+    return doc;
+}
+
 bool validarDoc(xmlDocPtr doc, const QString& arquivo, QString& erro)
 {
     xmlSchemaValidCtxtPtr ctx = xmlSchemaNewValidCtxt(schemaDe(arquivo));
@@ -204,13 +213,8 @@ bool validarParte(NoXml parte, const QString& pasta, const char* schema, const Q
         erro = QStringLiteral("%1 sem schema na versão \"%2\"").arg(QLatin1String(schema), versao);
         return false;
     }
-    QString erroParse;
-    DocXml doc = LerXmlSeguro(DocumentoDoElemento(parte).toUtf8(), erroParse);
-    if (!doc) {
-        erro = QLatin1String(schema) + erroParse;
-        return false;
-    }
-    return validarDoc(doc.get(), arquivo, erro);
+    DocXml doc = ler(DocumentoDoElemento(parte), erro);
+    return doc && validarDoc(doc.get(), arquivo, erro);
 }
 
 } // namespace
@@ -233,24 +237,16 @@ QString SchemasSim::Arquivo(const QString& raizSchemas, const char* familia, con
 
 bool SchemasSim::Validar(const QString& xml, const QString& arquivo, QString& erro)
 {
-    QString erroParse;
-    DocXml doc = LerXmlSeguro(xml.toUtf8(), erroParse);
-    if (!doc) {
-        erro = QStringLiteral("XML mal formado") + erroParse;
-        return false;
-    }
-    return validarDoc(doc.get(), arquivo, erro);
+    DocXml doc = ler(xml, erro);
+    return doc && validarDoc(doc.get(), arquivo, erro);
 }
 
 bool SchemasSim::ValidarDocumento(const QString& xml, const QString& raizSchemas, const char* familia,
                                   const char* versao, QString& erro)
 {
-    QString erroParse;
-    DocXml doc = LerXmlSeguro(xml.toUtf8(), erroParse);
-    if (!doc) {
-        erro = QStringLiteral("XML mal formado") + erroParse;
+    DocXml doc = ler(xml, erro);
+    if (!doc)
         return false;
-    }
     const char* ns = namespaceDe(familia);
     NoXml raiz = xmlDocGetRootElement(doc.get());
     const QByteArray nome = reinterpret_cast<const char*>(raiz->name);
