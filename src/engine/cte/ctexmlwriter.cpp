@@ -1,6 +1,6 @@
 #include "engine/cte/ctexmlwriter.h"
 
-#include "engine/cte/geradorxml.h"
+#include "engine/dfe/geradorxml.h"
 
 #include "common/func.h"
 

@@ -3,7 +3,7 @@
 // with its header, and detEvento around the detail the caller writes.
 
 #include "engine/common/chavedfe.h"
-#include "engine/cte/geradorxml.h"
+#include "engine/dfe/geradorxml.h"
 
 namespace GeradorXml {
 
