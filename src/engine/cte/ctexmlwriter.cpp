@@ -4,8 +4,6 @@
 
 #include "common/func.h"
 
-#include <QCryptographicHash>
-
 #include <cmath>
 
 namespace {
@@ -1163,12 +1161,6 @@ void InicializarCTe(TCTe& cte, const OpcoesXmlCTe& opcoes)
     cte.ide.verProc = QStringLiteral("DFeCTe");
     cte.ide.indGlobalizado = tiNao;
     cte.infCTeNorm.infCteSub.indAlteraToma = tiSim;
-}
-
-QString CalcularHashCSRT(const QString& csrt, const QString& chave)
-{
-    const QByteArray digest = QCryptographicHash::hash((csrt + chave).toUtf8(), QCryptographicHash::Sha1);
-    return QString::fromLatin1(digest.toBase64());
 }
 
 TCTeXmlWriter::TCTeXmlWriter(TCTe& cte, const OpcoesXmlCTe& opcoes)

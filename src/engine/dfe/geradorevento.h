@@ -1,5 +1,5 @@
 #pragma once
-// The frame both event requests share (CT-e and MDF-e): the root, infEvento
+// The frame every family's event requests share: the root, infEvento
 // with its header, and detEvento around the detail the caller writes.
 
 #include "engine/common/chavedfe.h"

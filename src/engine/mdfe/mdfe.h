@@ -303,15 +303,8 @@ struct TInfMDFeSupl {
 
 // Authorisation protocol; not part of the signed document. A filled nProt
 // makes the writer wrap the document in mdfeProc.
-struct TProcMDFe {
-    TTipoAmbiente tpAmb = taHomologacao;
-    QString verAplic;
+struct TProcMDFe : TProtocoloDFe {
     QString chMDFe;
-    QDateTime dhRecbto;
-    QString nProt;
-    QString digVal;
-    int cStat = 0;
-    QString xMotivo;
     bool operator==(const TProcMDFe&) const = default;
 };
 
