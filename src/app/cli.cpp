@@ -10,6 +10,7 @@
 #include "engine/common/assinaturaxml.h"
 #include "engine/common/certificado.h"
 #include "engine/common/engineerror.h"
+#include "engine/common/tiposdocumento.h"
 #include "engine/common/validacaoschema.h"
 
 #include <QCoreApplication>
@@ -98,37 +99,14 @@ int criarBanco(const QStringList& args, QTextStream& saida, QTextStream& erros)
     return SaidaOk;
 }
 
-// Document element and signed element by root element name.
-struct ElementoAssinado {
-    const char* raiz;
-    const char* documento;
-    const char* assinado;
-};
-
-const ElementoAssinado Assinaveis[] = {
-    {"CTe", "CTe", "infCte"},
-    {"CTeOS", "CTeOS", "infCte"},
-    {"MDFe", "MDFe", "infMDFe"},
-    {"eventoCTe", "eventoCTe", "infEvento"},
-    {"eventoMDFe", "eventoMDFe", "infEvento"},
-    {"inutCTe", "inutCTe", "infInut"},
-    // Processed files carry the signed document inside.
-    {"cteProc", "CTe", "infCte"},
-    {"cteOSProc", "CTeOS", "infCte"},
-    {"mdfeProc", "MDFe", "infMDFe"},
-    {"procEventoCTe", "eventoCTe", "infEvento"},
-    {"procEventoMDFe", "eventoMDFe", "infEvento"},
-    {"procInutCTe", "inutCTe", "infInut"},
-};
-constexpr std::size_t QtdeAssinaveisDiretos = 6;
-
-const ElementoAssinado* porRaiz(const QString& raiz, bool incluirProcessados)
+// A signed kind of document by root element; processed files carry the
+// signed document inside.
+const TipoDocumentoDFe* porRaiz(const QString& raiz, bool incluirProcessados)
 {
-    const std::size_t limite = incluirProcessados ? std::size(Assinaveis) : QtdeAssinaveisDiretos;
-    for (std::size_t i = 0; i < limite; ++i)
-        if (raiz == QLatin1String(Assinaveis[i].raiz))
-            return &Assinaveis[i];
-    return nullptr;
+    const TipoDocumentoDFe* tipo = TiposDFe::PorRaiz(raiz);
+    if (!tipo || !*tipo->assinado || (tipo->processado && !incluirProcessados))
+        return nullptr;
+    return tipo;
 }
 
 bool lerArquivo(const QString& caminho, QByteArray& conteudo, QTextStream& erros)
@@ -267,9 +245,10 @@ int assinar(const QStringList& args, QTextStream& saida, QTextStream& erros)
     if (!lerArquivo(o.posicionais.first(), bytes, erros))
         return SaidaRecusada;
     const QString raiz = ElementoRaiz(bytes);
-    const ElementoAssinado* alvo = porRaiz(raiz, false);
+    const TipoDocumentoDFe* alvo = porRaiz(raiz, false);
     if (!alvo) {
-        erros << "Elemento raiz \"" << raiz << "\" não é assinável (CTe, CTeOS, MDFe, eventoCTe, eventoMDFe, inutCTe)\n";
+        erros << "Elemento raiz \"" << raiz
+              << "\" não é assinável (CTe, CTeOS, GTVe, CTeSimp, MDFe, eventoCTe, eventoMDFe, inutCTe)\n";
         return SaidaRecusada;
     }
     const auto certificado = abrirCertificado(o, erros);
@@ -294,7 +273,7 @@ int verificar(const QStringList& args, QTextStream& saida, QTextStream& erros)
     if (!lerArquivo(args.first(), bytes, erros))
         return SaidaRecusada;
     const QString raiz = ElementoRaiz(bytes);
-    const ElementoAssinado* alvo = porRaiz(raiz, true);
+    const TipoDocumentoDFe* alvo = porRaiz(raiz, true);
     if (!alvo) {
         erros << "Elemento raiz \"" << raiz << "\" não traz documento assinado\n";
         return SaidaRecusada;
@@ -310,14 +289,16 @@ int verificar(const QStringList& args, QTextStream& saida, QTextStream& erros)
 
 QString pastaSchemas(const QString& informada, const QByteArray& xml)
 {
-    return PastaSchemas(informada, xml.contains("http://www.portalfiscal.inf.br/mdfe"));
+    const TipoDocumentoDFe* tipo = TiposDFe::PorRaiz(ElementoRaiz(xml));
+    return PastaSchemas(informada, tipo ? tipo->familia == FamiliaDFe::MDFe
+                                        : xml.contains("http://www.portalfiscal.inf.br/mdfe"));
 }
 
 } // namespace
 
 QString PastaSchemas(const QString& informada, bool mdfe)
 {
-    const QString sub = mdfe ? QStringLiteral("SchemasMDFe") : QStringLiteral("SchemasCTe");
+    const QString sub = TiposDFe::PastaSchemas(mdfe ? FamiliaDFe::MDFe : FamiliaDFe::CTe);
     QString base = informada;
     if (base.isEmpty()) {
         // Beside the program as installed; a build tree uses the schema
@@ -421,7 +402,8 @@ int regerar(const QStringList& args, QTextStream& saida, QTextStream& erros)
     if (lerArgumentosRegerar(args, entrada, saidaArquivo).isEmpty() && !entrada.trimmed().isEmpty()) {
         QFile f(entrada);
         const QString raiz = f.open(QIODevice::ReadOnly) ? ElementoRaiz(f.read(64 * 1024)) : QString();
-        if (raiz == QLatin1String("MDFe") || raiz == QLatin1String("mdfeProc"))
+        const TipoDocumentoDFe* tipo = TiposDFe::PorRaiz(raiz);
+        if (tipo && tipo->familia == FamiliaDFe::MDFe && QLatin1String(tipo->documento) == QLatin1String("MDFe"))
             return regeraMDFe(entrada, saidaArquivo, saida, erros);
     }
     return executaRegerar(args, saida, erros);

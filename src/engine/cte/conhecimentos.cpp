@@ -7,6 +7,7 @@
 #include "engine/cte/ctexmlwriter.h"
 
 #include "engine/common/engineerror.h"
+#include "engine/common/tiposdocumento.h"
 #include "engine/common/leitorxml.h"
 #include "engine/common/validacaoschema.h"
 
@@ -99,14 +100,10 @@ QString elementoDocumento(const TIde& ide)
     return simplificado(ide) ? QStringLiteral("CTeSimp") : QStringLiteral("CTe");
 }
 
-// Schema name of a document (file name + "_v" + version + ".xsd").
-QString schemaDocumento(const TIde& ide)
+// Signed element and schema of a document, from the table of document kinds.
+const TipoDocumentoDFe& tipoDocumento(const TIde& ide)
 {
-    if (ide.mod == 67)
-        return QStringLiteral("cteOS");
-    if (ide.mod == 64)
-        return QStringLiteral("GTVe");
-    return simplificado(ide) ? QStringLiteral("cteSimp") : QStringLiteral("cte");
+    return *TiposDFe::PorRaiz(elementoDocumento(ide), FamiliaDFe::CTe);
 }
 
 } // namespace
@@ -178,7 +175,7 @@ void Conhecimento::Assinar()
             ssl.ValidarCNPJCertificado(m_cte.emit_.CNPJ);
         GerarXML();
         const QString assinado =
-            ssl.Assinar(m_xmlOriginal, elementoDocumento(m_cte.ide), QStringLiteral("infCte"));
+            ssl.Assinar(m_xmlOriginal, elementoDocumento(m_cte.ide), QLatin1String(tipoDocumento(m_cte.ide).assinado));
         setXMLOriginal(assinado);
         m_xmlAssinado = m_xmlOriginal;
         m_cte.signature = LerAssinaturaXml(m_xmlAssinado);
@@ -240,7 +237,7 @@ void Conhecimento::Validar()
             }
         }
         double versao = m_cte.infCTe.versao > 0 ? m_cte.infCTe.versao : 3.0;
-        const QString arquivo = ValidacaoSchema::AchaArquivoSchema(pasta, schemaDocumento(ide), versao);
+        const QString arquivo = ValidacaoSchema::AchaArquivoSchema(pasta, QLatin1String(tipoDocumento(ide).schema), versao);
         if (!motor().SSL().Validar(xml, arquivo, erro)) {
             falhar(QStringLiteral("Falha na validação dos dados do Conhecimento: "), erro);
             return;
@@ -257,7 +254,7 @@ bool Conhecimento::VerificarAssinatura()
 {
     const QString xml = m_xmlAssinado.isEmpty() ? m_xmlOriginal : m_xmlAssinado;
     QString erro;
-    const bool ok = motor().SSL().VerificarAssinatura(xml, QStringLiteral("infCte"), erro);
+    const bool ok = motor().SSL().VerificarAssinatura(xml, QLatin1String(tipoDocumento(m_cte.ide).assinado), erro);
     m_erroValidacao = ok ? QString() : erro;
     return ok;
 }

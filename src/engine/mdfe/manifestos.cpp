@@ -4,6 +4,7 @@
 #include "engine/common/engineerror.h"
 #include "common/func.h"
 #include "engine/common/leitorxml.h"
+#include "engine/common/tiposdocumento.h"
 #include "engine/mdfe/mdfeengine.h"
 #include "engine/mdfe/mdfexmlreader.h"
 #include "engine/mdfe/mdfexmlwriter.h"
@@ -30,8 +31,9 @@ OpcoesXmlMDFe opcoesDoMotor(const TConfiguracoesMDFe& c)
     return o;
 }
 
-const QString ElementoDocumento = QStringLiteral("MDFe");
-const QString ElementoAssinado = QStringLiteral("infMDFe");
+const TipoDocumentoDFe& TipoMDFe = *TiposDFe::PorRaiz(u"MDFe", FamiliaDFe::MDFe);
+const QString ElementoDocumento = QLatin1String(TipoMDFe.documento);
+const QString ElementoAssinado = QLatin1String(TipoMDFe.assinado);
 
 } // namespace
 
@@ -135,7 +137,7 @@ void Manifesto::Validar()
             return;
         }
         double versao = m_mdfe.infMDFe.versao > 0 ? m_mdfe.infMDFe.versao : TMDFeEngine::VersaoLayout;
-        if (!motor().SSL().Validar(xml, ValidacaoSchema::AchaArquivoSchema(pasta, QStringLiteral("mdfe"), versao),
+        if (!motor().SSL().Validar(xml, ValidacaoSchema::AchaArquivoSchema(pasta, QLatin1String(TipoMDFe.schema), versao),
                                    erro)) {
             falhar(QStringLiteral("Falha na validação dos dados do Manifesto: "), erro);
             return;
