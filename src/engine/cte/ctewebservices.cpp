@@ -723,7 +723,6 @@ bool TCTeEnvEvento::TratarResposta()
         return false;
 
     const auto& conf = CTe().Configuracoes();
-    const QString versao = VersaoServico;
     for (TItemEvento& evento : CTe().EventoCTe().Evento) {
         const QString chave = Func::SomenteDigitos(evento.InfEvento.chCTe);
         for (TRetInfEvento& item : EventoRetorno.retEvento) {
@@ -736,7 +735,7 @@ bool TCTeEnvEvento::TratarResposta()
                 break;
             // The processed event: the request as signed and the answer.
             const QString processado =
-                EventoDFe::ProcessadoEvento(QStringLiteral("eventoCTe"), NamespaceCTe, versao, DadosMsg, RetWS);
+                EventoDFe::ProcessadoEvento(QStringLiteral("eventoCTe"), NamespaceCTe, VersaoServico, DadosMsg, RetWS);
             item.XML = evento.RetInfEvento.XML = processado;
             if (conf.Arquivos().SalvarEvento()) {
                 const Conhecimento* documento = porChave(CTe().Conhecimentos(), chave);
