@@ -203,9 +203,9 @@ int consultarDocumento(Motor& motor, Lista& lista, const QString& chave, const Q
     } catch (const EngineError& e) {
         return Recusado(erros, e.mensagem());
     }
-    imprimirResultado(saida, consulta.cStat, consulta.XMotivo, consulta.Protocolo, arquivado ? arquivo : QString());
+    imprimirResultado(saida, consulta.cStat, consulta.xMotivo, consulta.Protocolo, arquivado ? arquivo : QString());
     if (!situacaoConhecida(consulta))
-        return Recusado(erros, consulta.XMotivo);
+        return Recusado(erros, consulta.xMotivo);
     return SaidaOk;
 }
 

@@ -1,43 +1,38 @@
 #include "app/documentoscli.h"
 
+#include "engine/common/tiposdocumento.h"
+
 #include <QXmlStreamReader>
+
+#include <vector>
 
 namespace {
 
-using F = FamiliaDocumento;
-using T = FormaDocumento;
-
-const TipoDocumentoCli Tipos[] = {
-    {"CTe", F::CTe, T::Documento, false, "CTe", "infCte"},
-    {"CTeOS", F::CTeOS, T::Documento, false, "CTeOS", "infCte"},
-    {"MDFe", F::MDFe, T::Documento, false, "MDFe", "infMDFe"},
-    {"eventoCTe", F::CTe, T::Evento, false, "eventoCTe", "infEvento"},
-    {"eventoMDFe", F::MDFe, T::Evento, false, "eventoMDFe", "infEvento"},
-    {"inutCTe", F::CTe, T::Inutilizacao, false, "inutCTe", "infInut"},
-    {"cteProc", F::CTe, T::Documento, true, "CTe", "infCte"},
-    {"cteOSProc", F::CTeOS, T::Documento, true, "CTeOS", "infCte"},
-    {"mdfeProc", F::MDFe, T::Documento, true, "MDFe", "infMDFe"},
-    {"procEventoCTe", F::CTe, T::Evento, true, "eventoCTe", "infEvento"},
-    {"procEventoMDFe", F::MDFe, T::Evento, true, "eventoMDFe", "infEvento"},
-    {"procInutCTe", F::CTe, T::Inutilizacao, true, "inutCTe", "infInut"},
-    // Service messages: validated, never signed.
-    {"enviCTe", F::CTe, T::Mensagem, false, "", ""},
-    {"consReciCTe", F::CTe, T::Mensagem, false, "", ""},
-    {"consStatServCte", F::CTe, T::Mensagem, false, "", ""},
-    {"consStatServCTe", F::CTe, T::Mensagem, false, "", ""},
-    {"consSitCTe", F::CTe, T::Mensagem, false, "", ""},
-    {"enviMDFe", F::MDFe, T::Mensagem, false, "", ""},
-    {"consReciMDFe", F::MDFe, T::Mensagem, false, "", ""},
-    {"consStatServMDFe", F::MDFe, T::Mensagem, false, "", ""},
-    {"consSitMDFe", F::MDFe, T::Mensagem, false, "", ""},
-    {"consMDFeNaoEnc", F::MDFe, T::Mensagem, false, "", ""},
-};
+// The command line's view of the engine's table of document kinds: what a
+// file holds follows from the document element the kind carries.
+std::vector<TipoDocumentoCli> montarTipos()
+{
+    std::vector<TipoDocumentoCli> tipos;
+    for (const TipoDocumentoDFe& t : TiposDFe::Todos()) {
+        const QLatin1String documento(t.documento);
+        const FamiliaDocumento familia = t.familia == FamiliaDFe::MDFe ? FamiliaDocumento::MDFe
+            : documento == QLatin1String("CTeOS")                      ? FamiliaDocumento::CTeOS
+                                                                        : FamiliaDocumento::CTe;
+        const FormaDocumento forma = documento.isEmpty() ? FormaDocumento::Mensagem
+            : documento.startsWith(QLatin1String("evento")) ? FormaDocumento::Evento
+            : documento == QLatin1String("inutCTe")         ? FormaDocumento::Inutilizacao
+                                                            : FormaDocumento::Documento;
+        tipos.push_back({t.raiz, familia, forma, t.processado, t.documento, t.assinado});
+    }
+    return tipos;
+}
 
 } // namespace
 
 const TipoDocumentoCli* TipoPorRaiz(const QString& raiz)
 {
-    for (const TipoDocumentoCli& t : Tipos)
+    static const std::vector<TipoDocumentoCli> tipos = montarTipos();
+    for (const TipoDocumentoCli& t : tipos)
         if (raiz == QLatin1String(t.raiz))
             return &t;
     return nullptr;

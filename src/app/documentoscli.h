@@ -1,7 +1,7 @@
 #pragma once
 // The files obrantel-cli acts on, by root element: the family, what the file
-// holds and which element its signature covers. Every command that chooses
-// by root element asks this one table.
+// holds and which element its signature covers, read off the engine's table
+// of document kinds. Every command that chooses by root element asks it.
 
 #include <QByteArray>
 #include <QString>

@@ -5,6 +5,7 @@
 
 #include "engine/common/dfessl.h"
 #include "engine/common/engineerror.h"
+#include "engine/common/tiposdocumento.h"
 #include "engine/common/validacaoschema.h"
 
 #include <QDir>
@@ -224,6 +225,37 @@ private slots:
             QCOMPARE(erro, QString());
         else
             QVERIFY2(erro.startsWith(inicioErro), qPrintable(erro));
+    }
+
+    // Every kind names a published schema, and a processed kind wraps a
+    // signed kind of its own family.
+    void tabelaDeTipos()
+    {
+        const QDir base(QStringLiteral(OBRANTEL_SCHEMAS_DIR));
+        for (const TipoDocumentoDFe& t : TiposDFe::Todos()) {
+            const bool mdfe = t.familia == FamiliaDFe::MDFe;
+            QCOMPARE(TiposDFe::PorRaiz(QString::fromLatin1(t.raiz)), &t);
+            // The CT-e kinds are spread over the 3.00 and 4.00 folders.
+            QStringList pastas{ValidacaoSchema::PacoteSchemas(mdfe, 3.0)};
+            if (!mdfe)
+                pastas << QStringLiteral("SchemasCTe400");
+            bool achado = false;
+            for (const QString& pasta : pastas) {
+                double versao = 4.0;
+                achado = achado
+                    || !ValidacaoSchema::AchaArquivoSchema(base.filePath(pasta), QLatin1String(t.schema), versao).isEmpty();
+            }
+            QVERIFY2(achado, t.raiz);
+            QCOMPARE(*t.documento == 0, *t.assinado == 0);
+            if (t.processado) {
+                const TipoDocumentoDFe* documento = TiposDFe::PorRaiz(QString::fromLatin1(t.documento), t.familia);
+                QVERIFY2(documento && !documento->processado, t.raiz);
+                QCOMPARE(QLatin1String(documento->assinado), QLatin1String(t.assinado));
+            } else if (*t.documento) {
+                QCOMPARE(QLatin1String(t.documento), QLatin1String(t.raiz));
+            }
+        }
+        QVERIFY(!TiposDFe::PorRaiz(u"MDFe", FamiliaDFe::CTe));
     }
 };
 

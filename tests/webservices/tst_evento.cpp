@@ -181,7 +181,7 @@ private slots:
         QCOMPARE(consulta.cStat, 101);
         // The cancellation's protocol and time, the document keeps its authorisation.
         QCOMPARE(consulta.Protocolo, QStringLiteral("135240000099999"));
-        QCOMPARE(consulta.DhRecbto, QDateTime::fromString(QStringLiteral("2026-12-14T11:00:05-03:00"), Qt::ISODate));
+        QCOMPARE(consulta.dhRecbto, QDateTime::fromString(QStringLiteral("2026-12-14T11:00:05-03:00"), Qt::ISODate));
         QCOMPARE(item.CTe().procCTe.cStat, 100);
         QVERIFY(item.XMLOriginal().contains(QLatin1String("<cteProc versao=\"3.00\"")));
         QVERIFY(consulta.RetCTeDFe.startsWith(QLatin1String("<CTeDFe><procCTe versao=\"3.00\"><CTe xmlns=")));

@@ -1,17 +1,12 @@
 #pragma once
 // The answer of a service-status query, the same for every document model.
 
+#include "engine/common/respostadfe.h"
+
 #include <QDateTime>
 #include <QString>
 
-struct DadosStatusServico {
-    QString versao;
-    int tpAmb = 0;
-    QString verAplic;
-    int cStat = 0;
-    QString xMotivo;
-    int cUF = 0;
-    QDateTime dhRecbto;
+struct DadosStatusServico : CabecalhoResposta {
     int TMed = 0;
     QDateTime dhRetorno;
     QString xObs;

@@ -2,6 +2,7 @@
 
 #include "engine/common/engineerror.h"
 #include "common/xmlseguro.h"
+#include "engine/common/tiposdocumento.h"
 
 #include <QDir>
 #include <QFile>
@@ -178,19 +179,8 @@ struct NomeSchema {
     const char* schema;
 };
 
-// Root element -> schema name (the file is name + "_v" + version + ".xsd").
-const NomeSchema RaizesCTe[] = {
-    {"CTe", "cte"}, {"CTeOS", "cteOS"}, {"GTVe", "GTVe"}, {"CTeSimp", "cteSimp"}, {"enviCTe", "enviCTe"},
-    {"consReciCTe", "consReciCTe"}, {"eventoCTe", "eventoCTe"}, {"inutCTe", "inutCTe"},
-    {"consStatServCte", "consStatServCTe"}, {"consStatServCTe", "consStatServCTe"}, {"consSitCTe", "consSitCTe"},
-    {"cteProc", "procCTe"}, {"cteOSProc", "procCTeOS"}, {"procEventoCTe", "procEventoCTe"},
-    {"procInutCTe", "procInutCTe"},
-};
-const NomeSchema RaizesMDFe[] = {
-    {"MDFe", "mdfe"}, {"enviMDFe", "enviMDFe"}, {"consReciMDFe", "consReciMDFe"}, {"eventoMDFe", "eventoMDFe"},
-    {"consStatServMDFe", "consStatServMDFe"}, {"consSitMDFe", "consSitMDFe"}, {"consMDFeNaoEnc", "consMDFeNaoEnc"},
-    {"mdfeProc", "procMDFe"}, {"procEventoMDFe", "procEventoMDFe"},
-};
+// The schema of a root element is in the table of document kinds
+// (tiposdocumento.h); its modal and event detail are named here.
 const NomeSchema ModaisCTe[] = {
     {"rodo", "cteModalRodoviario"}, {"rodoOS", "cteModalRodoviarioOS"}, {"aereo", "cteModalAereo"},
     {"aquav", "cteModalAquaviario"}, {"ferrov", "cteModalFerroviario"}, {"duto", "cteModalDutoviario"},
@@ -243,9 +233,10 @@ QString propriedade(xmlNodePtr n, const char* nome)
     return texto;
 }
 
-bool ehMDFe(xmlNodePtr raiz)
+FamiliaDFe familiaDaRaiz(xmlNodePtr raiz)
 {
-    return raiz->ns && xmlStrEqual(raiz->ns->href, BAD_CAST "http://www.portalfiscal.inf.br/mdfe");
+    return TiposDFe::FamiliaDoNamespace(raiz->ns ? QString::fromUtf8(reinterpret_cast<const char*>(raiz->ns->href))
+                                                 : QString());
 }
 
 // First `versao` attribute in document order (CT-e carries it on infCte).
@@ -308,14 +299,15 @@ bool ValidacaoSchema::ValidarPorRaiz(const QString& xml, const QString& pasta, Q
     }
     xmlNodePtr raiz = xmlDocGetRootElement(doc.get());
     const QString nomeRaiz = QString::fromUtf8(reinterpret_cast<const char*>(raiz->name));
-    const bool mdfe = ehMDFe(raiz);
-    const QString schema = mdfe ? procurar(RaizesMDFe, nomeRaiz) : procurar(RaizesCTe, nomeRaiz);
-    if (schema.isEmpty()) {
+    const FamiliaDFe familia = familiaDaRaiz(raiz);
+    const bool mdfe = familia == FamiliaDFe::MDFe;
+    const TipoDocumentoDFe* tipo = TiposDFe::PorRaiz(nomeRaiz, familia);
+    if (!tipo) {
         erro = QStringLiteral("Elemento raiz %1 sem Schema conhecido").arg(nomeRaiz);
         return false;
     }
     double versao = primeiraVersao(raiz).toDouble();
-    if (!validarArquivo(xml, AchaArquivoSchema(pasta, schema, versao), erro))
+    if (!validarArquivo(xml, AchaArquivoSchema(pasta, QString::fromLatin1(tipo->schema), versao), erro))
         return false;
 
     QString nome;
@@ -354,7 +346,7 @@ QString ValidacaoSchema::PacotePorRaiz(const QString& xml)
     xmlNodePtr raiz = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     if (!raiz)
         return PacoteSchemas(false, 0);
-    return PacoteSchemas(ehMDFe(raiz), primeiraVersao(raiz).toDouble());
+    return PacoteSchemas(familiaDaRaiz(raiz) == FamiliaDFe::MDFe, primeiraVersao(raiz).toDouble());
 }
 
 void ValidacaoSchema::LimparCache()

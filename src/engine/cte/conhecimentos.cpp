@@ -7,6 +7,7 @@
 #include "engine/cte/ctexmlwriter.h"
 
 #include "engine/common/engineerror.h"
+#include "engine/common/tiposdocumento.h"
 #include "engine/common/leitorxml.h"
 #include "engine/common/validacaoschema.h"
 
@@ -99,14 +100,18 @@ QString elementoDocumento(const TIde& ide)
     return simplificado(ide) ? QStringLiteral("CTeSimp") : QStringLiteral("CTe");
 }
 
-// Schema name of a document (file name + "_v" + version + ".xsd").
-QString schemaDocumento(const TIde& ide)
+// Signed element and schema of a document, from the table of document kinds.
+const TipoDocumentoDFe& tipoDocumento(const TIde& ide)
 {
-    if (ide.mod == 67)
-        return QStringLiteral("cteOS");
-    if (ide.mod == 64)
-        return QStringLiteral("GTVe");
-    return simplificado(ide) ? QStringLiteral("cteSimp") : QStringLiteral("cte");
+    return *TiposDFe::PorRaiz(elementoDocumento(ide), FamiliaDFe::CTe);
+}
+
+TCTeEngine& motorDoDono(QObject* owner)
+{
+    auto* motor = qobject_cast<TCTeEngine*>(owner);
+    if (!motor)
+        throw EngineError(QStringLiteral("AOwner deve ser do tipo TCTeEngine"));
+    return *motor;
 }
 
 } // namespace
@@ -114,56 +119,26 @@ QString schemaDocumento(const TIde& ide)
 // ---------------------------------------------------------------- Conhecimento
 
 Conhecimento::Conhecimento(TConhecimentos& lista)
-    : m_lista(lista)
+    : DocumentoDFe(lista)
 {
-    InicializarCTe(m_cte, opcoesDoMotor(motor().Configuracoes()));
+    InicializarCTe(m_modelo, opcoesDoMotor(motor().Configuracoes()));
     if (DactePrinterBase* dacte = motor().DACTE())
-        m_cte.ide.tpImp = dacte->TipoDACTE();
-}
-
-TCTeEngine& Conhecimento::motor() const
-{
-    return m_lista.Owner();
-}
-
-void Conhecimento::setXMLOriginal(const QString& xml)
-{
-    m_xmlOriginal = xml.isEmpty() ? QString() : TDFeEngine::ComDeclaracaoUtf8(xml);
-}
-
-QString Conhecimento::NumID() const
-{
-    return Func::SomenteDigitos(m_cte.infCTe.Id.trimmed());
-}
-
-bool Conhecimento::Confirmado() const
-{
-    return TCTeEngine::cStatConfirmado(cStat());
-}
-
-bool Conhecimento::Processado() const
-{
-    return TCTeEngine::cStatProcessado(cStat());
-}
-
-bool Conhecimento::Cancelado() const
-{
-    return TCTeEngine::cStatCancelado(cStat());
+        m_modelo.ide.tpImp = dacte->TipoDACTE();
 }
 
 QString Conhecimento::GerarXML()
 {
-    const QString idAnterior = m_cte.infCTe.Id;
-    TCTeXmlWriter escritor(m_cte, opcoesDoMotor(motor().Configuracoes()));
+    const QString idAnterior = m_modelo.infCTe.Id;
+    TCTeXmlWriter escritor(m_modelo, opcoesDoMotor(motor().Configuracoes()));
     escritor.GerarXml();
     setXMLOriginal(escritor.Xml());
     // The regenerated text is the signed one only when it still carries the
     // signature; an older signed text no longer matches the model.
-    m_xmlAssinado = m_cte.signature.Preenchida() && m_xmlOriginal.contains(QLatin1String("<Signature"))
+    m_xmlAssinado = m_modelo.signature.Preenchida() && m_xmlOriginal.contains(QLatin1String("<Signature"))
         ? m_xmlOriginal
         : QString();
     m_alertas = escritor.ListaDeAlertas().join(u'\n');
-    if (!m_nomeArq.isEmpty() && m_cte.infCTe.Id != idAnterior && ChaveAcesso::Valida(NumID()))
+    if (!m_nomeArq.isEmpty() && m_modelo.infCTe.Id != idAnterior && ChaveAcesso::Valida(NumID()))
         m_nomeArq = QFileInfo(m_nomeArq).path() + u'/' + NumID() + QStringLiteral("-cte.xml");
     return m_xmlOriginal;
 }
@@ -175,16 +150,16 @@ void Conhecimento::Assinar()
     try {
         // A hook may sign by other means; the CNPJ check is then its business.
         if (!ssl.AntesDeAssinar)
-            ssl.ValidarCNPJCertificado(m_cte.emit_.CNPJ);
+            ssl.ValidarCNPJCertificado(m_modelo.emit_.CNPJ);
         GerarXML();
         const QString assinado =
-            ssl.Assinar(m_xmlOriginal, elementoDocumento(m_cte.ide), QStringLiteral("infCte"));
+            ssl.Assinar(m_xmlOriginal, elementoDocumento(m_modelo.ide), QLatin1String(tipoDocumento(m_modelo.ide).assinado));
         setXMLOriginal(assinado);
         m_xmlAssinado = m_xmlOriginal;
-        m_cte.signature = LerAssinaturaXml(m_xmlAssinado);
+        m_modelo.signature = LerAssinaturaXml(m_xmlAssinado);
         // The QR-code supplement lies outside infCte: written after signing,
         // it leaves the signature valid.
-        m_cte.infCTeSupl.qrCodCTe = motor().GetURLQRCode(m_cte);
+        m_modelo.infCTeSupl.qrCodCTe = motor().GetURLQRCode(m_modelo);
         GerarXML();
         m_xmlAssinado = m_xmlOriginal;
     } catch (const EngineError& e) {
@@ -204,8 +179,8 @@ void Conhecimento::Validar()
     const TConfiguracoesCTe& conf = motor().Configuracoes();
     const QString xml = m_xmlAssinado.isEmpty() ? m_xmlOriginal : m_xmlAssinado;
     const QString pasta = conf.Arquivos().PathSchemas();
-    const QString documento = elementoDocumento(m_cte.ide);
-    const TIde& ide = m_cte.ide;
+    const QString documento = elementoDocumento(m_modelo.ide);
+    const TIde& ide = m_modelo.ide;
 
     const auto falhar = [&](const QString& curto, const QString& detalhe) {
         m_erroValidacao = curto + QString::number(ide.nCT) + u'\n' + m_alertas;
@@ -239,8 +214,8 @@ void Conhecimento::Validar()
                 }
             }
         }
-        double versao = m_cte.infCTe.versao > 0 ? m_cte.infCTe.versao : 3.0;
-        const QString arquivo = ValidacaoSchema::AchaArquivoSchema(pasta, schemaDocumento(ide), versao);
+        double versao = m_modelo.infCTe.versao > 0 ? m_modelo.infCTe.versao : 3.0;
+        const QString arquivo = ValidacaoSchema::AchaArquivoSchema(pasta, QLatin1String(tipoDocumento(ide).schema), versao);
         if (!motor().SSL().Validar(xml, arquivo, erro)) {
             falhar(QStringLiteral("Falha na validação dos dados do Conhecimento: "), erro);
             return;
@@ -257,7 +232,7 @@ bool Conhecimento::VerificarAssinatura()
 {
     const QString xml = m_xmlAssinado.isEmpty() ? m_xmlOriginal : m_xmlAssinado;
     QString erro;
-    const bool ok = motor().SSL().VerificarAssinatura(xml, QStringLiteral("infCte"), erro);
+    const bool ok = motor().SSL().VerificarAssinatura(xml, QLatin1String(tipoDocumento(m_modelo.ide).assinado), erro);
     m_erroValidacao = ok ? QString() : erro;
     return ok;
 }
@@ -265,14 +240,14 @@ bool Conhecimento::VerificarAssinatura()
 bool Conhecimento::ValidarRegrasdeNegocios()
 {
     const TConfiguracoesCTe& conf = motor().Configuracoes();
-    const TIde& ide = m_cte.ide;
+    const TIde& ide = m_modelo.ide;
     QStringList erros;
 
     // The key's year and month are those of the issuer state's legal time.
     const QDateTime emissao = ide.dhEmi.isValid()
         ? ide.dhEmi.toOffsetFromUtc(CTeConversao::OffsetUF(DFe::CodigoParaUF(ide.cUF)))
         : QDateTime();
-    const QString esperada = ChaveAcesso::Montar(ide.cUF, emissao.date(), m_cte.emit_.CNPJ, ide.mod, ide.serie,
+    const QString esperada = ChaveAcesso::Montar(ide.cUF, emissao.date(), m_modelo.emit_.CNPJ, ide.mod, ide.serie,
                                                  ide.nCT, EnumParaStr(ide.tpEmis).toInt(), ide.cCT);
     const QString chave = NumID();
     if (chave.size() != 44 || chave.left(43) != esperada.left(43))
@@ -285,7 +260,7 @@ bool Conhecimento::ValidarRegrasdeNegocios()
                                 "ambiente do CT-e difere do ambiente do Web Service)");
     if (ide.serie > 889)
         erros << QStringLiteral("503-Rejeição: Série utilizada fora da faixa permitida no Web Service (0-889)");
-    if (QString::number(m_cte.emit_.enderEmit.cMun).left(2) != QString::number(conf.WebServices().UFCodigo()))
+    if (QString::number(m_modelo.emit_.enderEmit.cMun).left(2) != QString::number(conf.WebServices().UFCodigo()))
         erros << QStringLiteral("226-Rejeição: Código da UF do Emitente diverge da UF autorizadora");
 
     if (erros.isEmpty()) {
@@ -306,9 +281,9 @@ void Conhecimento::lerXmlOuLancar(const QString& xml)
         throw EngineError(QStringLiteral("XML do CT-e inválido") + (detalhe.isEmpty() ? QString() : QStringLiteral(": ") + detalhe));
     }
     // Only a model that was read completely replaces the current one.
-    m_cte = std::move(lido);
+    m_modelo = std::move(lido);
     setXMLOriginal(xml);
-    m_xmlAssinado = m_cte.signature.Preenchida() ? m_xmlOriginal : QString();
+    m_xmlAssinado = m_modelo.signature.Preenchida() ? m_xmlOriginal : QString();
 }
 
 bool Conhecimento::LerXML(const QString& xml)
@@ -322,23 +297,12 @@ bool Conhecimento::LerXML(const QString& xml)
     return true;
 }
 
-QString Conhecimento::CalcularNomeArquivo() const
-{
-    // The key names a file: only a 44-digit one may.
-    const QString chave = NumID();
-    if (chave.size() != 44) {
-        motor().GerarException(QStringLiteral("ID Inválido. Impossível Salvar XML"));
-        return {};
-    }
-    return chave + QStringLiteral("-cte.xml");
-}
-
 QString Conhecimento::CalcularPathArquivo()
 {
     TArquivosConfCTe& arquivos = motor().Configuracoes().Arquivos();
-    const QDate data = arquivos.EmissaoPathCTe() && m_cte.ide.dhEmi.isValid() ? m_cte.ide.dhEmi.date()
+    const QDate data = arquivos.EmissaoPathCTe() && m_modelo.ide.dhEmi.isValid() ? m_modelo.ide.dhEmi.date()
                                                                                : QDate::currentDate();
-    return arquivos.GetPathCTe(m_cte.emit_.CNPJ, m_cte.emit_.IE, 0, data);
+    return arquivos.GetPathCTe(m_modelo.emit_.CNPJ, m_modelo.emit_.IE, 0, data);
 }
 
 QString Conhecimento::CalcularNomeArquivoCompleto(const QString& nomeArquivo, const QString& pasta)
@@ -385,13 +349,13 @@ bool Conhecimento::GravarStream(QIODevice& destino)
 void Conhecimento::Imprimir()
 {
     if (motor().ExigirDACTE())
-        motor().DACTE()->ImprimirDACTE(&m_cte);
+        motor().DACTE()->ImprimirDACTE(&m_modelo);
 }
 
 void Conhecimento::ImprimirPDF()
 {
     if (motor().ExigirDACTE())
-        motor().DACTE()->ImprimirDACTEPDF(&m_cte);
+        motor().DACTE()->ImprimirDACTEPDF(&m_modelo);
 }
 
 void Conhecimento::EnviarEmail(const MensagemEmail& mensagem)
@@ -402,41 +366,16 @@ void Conhecimento::EnviarEmail(const MensagemEmail& mensagem)
 // ---------------------------------------------------------------- TConhecimentos
 
 TConhecimentos::TConhecimentos(QObject* owner)
-    : m_owner(qobject_cast<TCTeEngine*>(owner))
+    : ListaDFe(motorDoDono(owner))
 {
-    if (!m_owner)
-        throw EngineError(QStringLiteral("AOwner deve ser do tipo TCTeEngine"));
 }
 
 TConhecimentos::~TConhecimentos() = default;
-
-Conhecimento& TConhecimentos::Add()
-{
-    m_itens.push_back(std::make_unique<Conhecimento>(*this));
-    return *m_itens.back();
-}
-
-void TConhecimentos::Delete(int i)
-{
-    m_itens.erase(m_itens.begin() + i);
-}
 
 void TConhecimentos::GerarCTe()
 {
     for (auto& item : m_itens)
         item->GerarXML();
-}
-
-void TConhecimentos::Assinar()
-{
-    for (auto& item : m_itens)
-        item->Assinar();
-}
-
-void TConhecimentos::Validar()
-{
-    for (auto& item : m_itens)
-        item->Validar();
 }
 
 bool TConhecimentos::VerificarAssinatura(QString& erros)

@@ -13,6 +13,7 @@
 
 #include "engine/common/dfemodelo.h"
 #include "engine/cte/pcnconversao.h"
+#include "engine/dfe/gruposdfe.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -35,19 +36,6 @@ struct TEndereco {
     int cPais = 0; // 0: not informed (Brazil); anything but 1058 is a foreign party
     QString xPais;
     bool operator==(const TEndereco&) const = default;
-};
-
-struct TEnderEmit {
-    QString xLgr;
-    QString nro;
-    QString xCpl;
-    QString xBairro;
-    int cMun = 0;
-    QString xMun;
-    int CEP = 0;
-    QString UF;
-    QString fone;
-    bool operator==(const TEnderEmit&) const = default;
 };
 
 // ---------------------------------------------------------------- infCte, ide
@@ -821,21 +809,6 @@ struct TInfCteAnu {
 
 // ---------------------------------------------------------------- closing groups
 
-struct TAutXML {
-    QString CNPJCPF;
-    bool operator==(const TAutXML&) const = default;
-};
-
-struct TInfRespTec {
-    QString CNPJ; // the group is written only when filled
-    QString xContato;
-    QString email;
-    QString fone;
-    int idCSRT = 0;   // filled by the writer from its options, or by the reader
-    QString hashCSRT; // Base64 of SHA-1(CSRT + key)
-    bool operator==(const TInfRespTec&) const = default;
-};
-
 struct TInfSolicNFF {
     QString xSolic;
     bool operator==(const TInfSolicNFF&) const = default;
@@ -848,15 +821,8 @@ struct TInfCTeSupl {
 
 // Authorisation protocol; not part of the signed document. A filled nProt
 // makes the writer wrap the document in cteProc/cteOSProc.
-struct TProcCTe {
-    TTipoAmbiente tpAmb = taHomologacao;
-    QString verAplic;
+struct TProcCTe : TProtocoloDFe {
     QString chCTe;
-    QDateTime dhRecbto;
-    QString nProt;
-    QString digVal;
-    int cStat = 0;
-    QString xMotivo;
     bool operator==(const TProcCTe&) const = default;
 };
 

@@ -264,13 +264,7 @@ void TCTeRecepcao::Clear()
     Protocolo.clear();
     MsgUnZip.clear();
     CTeRetornoSincrono = TRetConsSitCTe();
-    versao.clear();
-    TpAmb = 0;
-    verAplic.clear();
-    cStat = 0;
-    xMotivo.clear();
-    cUF = 0;
-    dhRecbto = {};
+    LimparCabecalho();
     TMed = 0;
 }
 
@@ -367,7 +361,7 @@ bool TCTeRecepcao::TratarResposta()
         if (!leitor.ok())
             throw std::runtime_error(("Resposta inválida" + leitor.Erro()).toStdString());
         versao = LeitorXml::Atributo(leitor.Elemento(QStringLiteral("retEnviCte")), QStringLiteral("versao"));
-        TpAmb = leitor.Inteiro(QStringLiteral("tpAmb"));
+        tpAmb = leitor.Inteiro(QStringLiteral("tpAmb"));
         verAplic = leitor.Texto(QStringLiteral("verAplic"));
         cStat = leitor.Inteiro(QStringLiteral("cStat"));
         xMotivo = leitor.Texto(QStringLiteral("xMotivo"));
@@ -397,7 +391,7 @@ bool TCTeRecepcao::tratarRespostaSincrona()
         throw std::runtime_error(erro.toStdString());
     const TProcCTe& prot = resposta.protCTe;
     versao = resposta.versao;
-    TpAmb = DFe::AmbienteParaCodigo(resposta.tpAmb);
+    tpAmb = DFe::AmbienteParaCodigo(resposta.tpAmb);
     verAplic = resposta.verAplic;
     cUF = resposta.cUF;
     dhRecbto = prot.dhRecbto;
@@ -424,13 +418,13 @@ QString TCTeRecepcao::GerarMsgLog() const
         return FormatarResumo(QStringLiteral("Versão Layout: %s \r\nAmbiente: %s \r\nVersão Aplicativo: %s \r\n"
                                              "Status Código: %s \r\nStatus Descrição: %s \r\nUF: %s \r\n"
                                              "dhRecbto: %s \r\nchCTe: %s \r\n"),
-                              {versao, TpAmb ? QString::number(TpAmb) : QString(), verAplic, QString::number(cStat),
+                              {versao, tpAmb ? QString::number(tpAmb) : QString(), verAplic, QString::number(cStat),
                                xMotivo, DFe::CodigoParaUF(cUF), DataHoraResumo(dhRecbto),
                                CTeRetornoSincrono.protCTe.chCTe});
     return FormatarResumo(QStringLiteral("Versão Layout: %s \r\nAmbiente: %s \r\nVersão Aplicativo: %s \r\n"
                                          "Status Código: %s \r\nStatus Descrição: %s \r\nUF: %s \r\nRecibo: %s \r\n"
                                          "Recebimento: %s \r\nTempo Médio: %s \r\n"),
-                          {versao, TpAmb ? QString::number(TpAmb) : QString(), verAplic, QString::number(cStat),
+                          {versao, tpAmb ? QString::number(tpAmb) : QString(), verAplic, QString::number(cStat),
                            xMotivo, DFe::CodigoParaUF(cUF), Recibo, DataHoraResumo(dhRecbto), QString::number(TMed)});
 }
 
@@ -452,12 +446,7 @@ void TCTeRetRecepcao::Clear()
             item->CTe().procCTe = TProcCTe();
     m_chavesAnteriores.clear();
     m_protocolos.clear();
-    versao.clear();
-    TpAmb = 0;
-    verAplic.clear();
-    cStat = 0;
-    xMotivo.clear();
-    cUF = 0;
+    LimparCabecalho();
     cMsg.clear();
     xMsg.clear();
     ChaveCTe.clear();
@@ -493,7 +482,7 @@ bool TCTeRetRecepcao::TratarResposta()
         using namespace NoXml;
         const No raiz = xmlDocGetRootElement(doc.get());
         versao = Atrib(raiz, "versao");
-        TpAmb = Int(raiz, "tpAmb");
+        tpAmb = Int(raiz, "tpAmb");
         verAplic = Txt(raiz, "verAplic");
         cStat = Int(raiz, "cStat");
         xMotivo = Txt(raiz, "xMotivo");
@@ -586,7 +575,7 @@ QString TCTeRetRecepcao::GerarMsgLog() const
     return FormatarResumo(QStringLiteral("Versão Layout: %s \r\nAmbiente: %s \r\nVersão Aplicativo: %s \r\n"
                                          "Recibo: %s \r\nStatus Código: %s \r\nStatus Descrição: %s \r\nUF: %s \r\n"
                                          "cMsg: %s \r\nxMsg: %s \r\n"),
-                          {versao, TpAmb ? QString::number(TpAmb) : QString(), verAplic, Recibo,
+                          {versao, tpAmb ? QString::number(tpAmb) : QString(), verAplic, Recibo,
                            QString::number(cStat), xMotivo, DFe::CodigoParaUF(cUF), cMsg, xMsg});
 }
 
@@ -661,9 +650,7 @@ TCTeEnvEvento::TCTeEnvEvento(TCTeEngine& engine)
 void TCTeEnvEvento::Clear()
 {
     TCTeWebService::Clear();
-    cStat = 0;
-    xMotivo.clear();
-    TpAmb = 0;
+    LimparCabecalho();
     EventoRetorno = TRetEventoCTe();
 }
 
@@ -730,13 +717,12 @@ bool TCTeEnvEvento::TratarResposta()
     cStat = EventoRetorno.cStat;
     xMotivo = EventoRetorno.xMotivo;
     Msg = xMotivo;
-    TpAmb = EventoRetorno.tpAmb == taProducao ? 1 : 2;
+    tpAmb = EventoRetorno.tpAmb == taProducao ? 1 : 2;
     CTe().EventoCTe().idLote = idLote;
     if (!EventoDFe::Registrado(cStat))
         return false;
 
     const auto& conf = CTe().Configuracoes();
-    const QString versao = VersaoServico;
     for (TItemEvento& evento : CTe().EventoCTe().Evento) {
         const QString chave = Func::SomenteDigitos(evento.InfEvento.chCTe);
         for (TRetInfEvento& item : EventoRetorno.retEvento) {
@@ -749,7 +735,7 @@ bool TCTeEnvEvento::TratarResposta()
                 break;
             // The processed event: the request as signed and the answer.
             const QString processado =
-                EventoDFe::ProcessadoEvento(QStringLiteral("eventoCTe"), NamespaceCTe, versao, DadosMsg, RetWS);
+                EventoDFe::ProcessadoEvento(QStringLiteral("eventoCTe"), NamespaceCTe, VersaoServico, DadosMsg, RetWS);
             item.XML = evento.RetInfEvento.XML = processado;
             if (conf.Arquivos().SalvarEvento()) {
                 const Conhecimento* documento = porChave(CTe().Conhecimentos(), chave);
@@ -769,7 +755,7 @@ bool TCTeEnvEvento::TratarResposta()
 
 QString TCTeEnvEvento::GerarMsgLog() const
 {
-    return EventoDFe::Resumo(EventoRetorno.versao, TpAmb, EventoRetorno.verAplic, cStat, xMotivo,
+    return EventoDFe::Resumo(EventoRetorno.versao, tpAmb, EventoRetorno.verAplic, cStat, xMotivo,
                              !EventoRetorno.retEvento.isEmpty(),
                              EventoRetorno.retEvento.isEmpty() ? QDateTime()
                                                                : EventoRetorno.retEvento.Items(0).dhRegEvento);
@@ -787,13 +773,7 @@ TCTeConsulta::TCTeConsulta(TCTeEngine& engine)
 void TCTeConsulta::Clear()
 {
     TCTeWebService::Clear();
-    versao.clear();
-    TpAmb = 0;
-    verAplic.clear();
-    cStat = 0;
-    XMotivo.clear();
-    cUF = 0;
-    DhRecbto = {};
+    LimparCabecalho();
     Protocolo.clear();
     Retorno = TRetConsSitCTe();
     RetCTeDFe.clear();
@@ -847,20 +827,20 @@ bool TCTeConsulta::TratarResposta()
     if (!RetWS.trimmed().isEmpty() && !Retorno.LerXml(RetWS.trimmed(), erro))
         throw std::runtime_error(erro.toStdString());
     versao = Retorno.versao;
-    TpAmb = DFe::AmbienteParaCodigo(Retorno.tpAmb);
+    tpAmb = DFe::AmbienteParaCodigo(Retorno.tpAmb);
     verAplic = Retorno.verAplic;
     cStat = Retorno.cStat;
-    XMotivo = Retorno.xMotivo;
+    xMotivo = Retorno.xMotivo;
     cUF = Retorno.cUF;
-    Msg = XMotivo;
-    DhRecbto = Retorno.protCTe.dhRecbto;
+    Msg = xMotivo;
+    dhRecbto = Retorno.protCTe.dhRecbto;
 
     // Cancelled the old way, or by a cancellation event.
     bool cancelado = false;
     if (Retorno.retCancCTe.cStat > 0) {
         cancelado = true;
         Protocolo = Retorno.retCancCTe.nProt;
-        DhRecbto = Retorno.retCancCTe.dhRecbto;
+        dhRecbto = Retorno.retCancCTe.dhRecbto;
     }
     for (const TProcEventoCTe& evento : Retorno.procEventoCTe) {
         if (evento.evento.InfEvento.tpEvento != teCancelamento || evento.retEventoCTe.retEvento.isEmpty())
@@ -868,12 +848,12 @@ bool TCTeConsulta::TratarResposta()
         const TRetInfEvento& resposta = evento.retEventoCTe.retEvento.Items(0);
         cancelado = true;
         Protocolo = resposta.nProt;
-        DhRecbto = resposta.dhRegEvento;
+        dhRecbto = resposta.dhRegEvento;
         Msg = resposta.xMotivo;
     }
     if (!cancelado && !Retorno.protCTe.nProt.isEmpty()) {
         Protocolo = Retorno.protCTe.nProt;
-        DhRecbto = Retorno.protCTe.dhRecbto;
+        dhRecbto = Retorno.protCTe.dhRecbto;
         Msg = Retorno.protCTe.xMotivo;
     }
     if (m_chave.isEmpty())
@@ -900,7 +880,7 @@ bool TCTeConsulta::TratarResposta()
     proc.tpAmb = Retorno.protCTe.tpAmb;
     proc.verAplic = Retorno.protCTe.verAplic;
     proc.chCTe = m_chave;
-    proc.dhRecbto = DhRecbto;
+    proc.dhRecbto = dhRecbto;
     proc.nProt = Protocolo;
     proc.digVal = Retorno.protCTe.digVal;
     proc.cStat = Retorno.protCTe.cStat;
@@ -973,8 +953,8 @@ QString TCTeConsulta::GerarMsgLog() const
                                          "Versão Aplicativo: %s \r\nStatus Código: %s \r\nStatus Descrição: %s \r\n"
                                          "UF: %s \r\nChave Acesso: %s \r\nRecebimento: %s \r\nProtocolo: %s \r\n"
                                          "Digest Value: %s \r\n"),
-                          {versao, m_chave, TpAmb ? QString::number(TpAmb) : QString(), verAplic,
-                           QString::number(cStat), XMotivo, DFe::CodigoParaUF(cUF), m_chave, DataHoraResumo(DhRecbto),
+                          {versao, m_chave, tpAmb ? QString::number(tpAmb) : QString(), verAplic,
+                           QString::number(cStat), xMotivo, DFe::CodigoParaUF(cUF), m_chave, DataHoraResumo(dhRecbto),
                            Protocolo, Retorno.protCTe.digVal});
 }
 
@@ -990,13 +970,7 @@ TCTeInutilizacao::TCTeInutilizacao(TCTeEngine& engine)
 void TCTeInutilizacao::Clear()
 {
     TCTeWebService::Clear();
-    versao.clear();
-    TpAmb = 0;
-    verAplic.clear();
-    cStat = 0;
-    xMotivo.clear();
-    cUF = 0;
-    dhRecbto = {};
+    LimparCabecalho();
     Protocolo.clear();
     XML_procInutCTe.clear();
     NomeArquivo.clear();
@@ -1063,7 +1037,7 @@ bool TCTeInutilizacao::TratarResposta()
     if (!RetWS.trimmed().isEmpty() && !retorno.LerXml(RetWS.trimmed(), erro))
         throw std::runtime_error(erro.toStdString());
     versao = retorno.versao;
-    TpAmb = DFe::AmbienteParaCodigo(retorno.tpAmb);
+    tpAmb = DFe::AmbienteParaCodigo(retorno.tpAmb);
     verAplic = retorno.verAplic;
     cStat = retorno.cStat;
     xMotivo = retorno.xMotivo;
@@ -1090,7 +1064,7 @@ QString TCTeInutilizacao::GerarMsgLog() const
     return FormatarResumo(QStringLiteral("Versão Layout: %s \r\nAmbiente: %s \r\nVersão Aplicativo: %s \r\n"
                                          "Status Código: %s \r\nStatus Descrição: %s \r\nUF: %s \r\n"
                                          "Recebimento: %s \r\n"),
-                          {versao, TpAmb ? QString::number(TpAmb) : QString(), verAplic, QString::number(cStat),
+                          {versao, tpAmb ? QString::number(tpAmb) : QString(), verAplic, QString::number(cStat),
                            xMotivo, DFe::CodigoParaUF(cUF), DataHoraResumo(dhRecbto)});
 }
 

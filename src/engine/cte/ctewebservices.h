@@ -4,6 +4,7 @@
 
 #include "engine/common/dadosstatusservico.h"
 #include "engine/common/dfewebservice.h"
+#include "engine/common/respostadfe.h"
 
 #include <QDateTime>
 #include <QList>
@@ -98,7 +99,7 @@ protected:
 // Reception of the engine's documents: a lot of CT-e (asynchronous, answered
 // with a receipt number), or one CT-e (layout 4.00) or one CT-e OS sent
 // synchronously and answered with its protocol.
-class TCTeRecepcao : public TCTeWebService
+class TCTeRecepcao : public TCTeWebService, public CabecalhoResposta
 {
 public:
     explicit TCTeRecepcao(TCTeEngine& engine);
@@ -107,13 +108,6 @@ public:
 
     QString Lote;     // input, survives Clear
     QString Recibo;
-    QString versao;
-    int TpAmb = 0;
-    QString verAplic;
-    int cStat = 0;
-    QString xMotivo;
-    int cUF = 0;
-    QDateTime dhRecbto;
     int TMed = 0;
     QString Protocolo; // of a document sent synchronously
     QString MsgUnZip;  // the data message before compression (layout 4.00)
@@ -139,7 +133,7 @@ private:
 
 // Receipt query of a lot, repeated while the lot is in process; the listed
 // documents take their protocols and, when authorised, become processed.
-class TCTeRetRecepcao : public TCTeWebService
+class TCTeRetRecepcao : public TCTeWebService, public CabecalhoResposta
 {
 public:
     explicit TCTeRetRecepcao(TCTeEngine& engine);
@@ -150,12 +144,6 @@ public:
     void Clear() override;
 
     QString Recibo;   // input, survives Clear
-    QString versao;
-    int TpAmb = 0;
-    QString verAplic;
-    int cStat = 0;
-    QString xMotivo;
-    int cUF = 0;
     QString cMsg;
     QString xMsg;
     QString ChaveCTe;
@@ -183,7 +171,7 @@ private:
 // Situation query of one key: authorised, cancelled (old-style or by event),
 // with the document's events; a listed document with the key takes the
 // protocol and is filed again.
-class TCTeConsulta : public TCTeWebService
+class TCTeConsulta : public TCTeWebService, public CabecalhoResposta
 {
 public:
     explicit TCTeConsulta(TCTeEngine& engine);
@@ -194,13 +182,6 @@ public:
     void setCTeChave(const QString& chave);
     const QString& CTeChave() const { return m_chave; }
 
-    QString versao;
-    int TpAmb = 0;
-    QString verAplic;
-    int cStat = 0;
-    QString XMotivo;
-    int cUF = 0;
-    QDateTime DhRecbto;
     QString Protocolo;
     TRetConsSitCTe Retorno;
     QString RetCTeDFe;
@@ -226,7 +207,7 @@ private:
 
 // Voiding of numbers never used; the processed voiding is kept and filed
 // for 102 and also for 682.
-class TCTeInutilizacao : public TCTeWebService
+class TCTeInutilizacao : public TCTeWebService, public CabecalhoResposta
 {
 public:
     explicit TCTeInutilizacao(TCTeEngine& engine);
@@ -242,13 +223,6 @@ public:
     int NumeroFinal = 0;
     QString Justificativa;
 
-    QString versao;
-    int TpAmb = 0;
-    QString verAplic;
-    int cStat = 0;
-    QString xMotivo;
-    int cUF = 0;
-    QDateTime dhRecbto;
     QString Protocolo;
     QString XML_procInutCTe;
     QString NomeArquivo;
@@ -267,7 +241,7 @@ private:
 
 // Reception of the engine's event (one per request): the request is built,
 // signed and validated here; accepted events are filed as procEventoCTe.
-class TCTeEnvEvento : public TCTeWebService
+class TCTeEnvEvento : public TCTeWebService, public CabecalhoResposta
 {
 public:
     explicit TCTeEnvEvento(TCTeEngine& engine);
@@ -275,9 +249,6 @@ public:
     void Clear() override;
 
     int idLote = 0;   // input, survives Clear
-    int cStat = 0;
-    QString xMotivo;
-    int TpAmb = 0;
     TRetEventoCTe EventoRetorno;
 
 protected:

@@ -1,10 +1,8 @@
 #include "engine/cte/ctexmlwriter.h"
 
-#include "engine/cte/geradorxml.h"
+#include "engine/dfe/geradorxml.h"
 
 #include "common/func.h"
-
-#include <QCryptographicHash>
 
 #include <cmath>
 
@@ -1163,12 +1161,6 @@ void InicializarCTe(TCTe& cte, const OpcoesXmlCTe& opcoes)
     cte.ide.verProc = QStringLiteral("DFeCTe");
     cte.ide.indGlobalizado = tiNao;
     cte.infCTeNorm.infCteSub.indAlteraToma = tiSim;
-}
-
-QString CalcularHashCSRT(const QString& csrt, const QString& chave)
-{
-    const QByteArray digest = QCryptographicHash::hash((csrt + chave).toUtf8(), QCryptographicHash::Sha1);
-    return QString::fromLatin1(digest.toBase64());
 }
 
 TCTeXmlWriter::TCTeXmlWriter(TCTe& cte, const OpcoesXmlCTe& opcoes)

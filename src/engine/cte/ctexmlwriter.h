@@ -4,48 +4,22 @@
 #include "engine/cte/chave.h"
 #include "engine/cte/cte.h"
 #include "engine/cte/pcnconversao.h"
+#include "engine/dfe/hashcsrt.h"
+#include "engine/dfe/opcoesxml.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
-inline constexpr const char* kFormatoAlertaPadrao = "TAG:%TAGNIVEL% ID:%ID%/%TAG%(%DESCRICAO%) - %MSG%.";
+inline const QString kNamespaceCTe = QStringLiteral("http://www.portalfiscal.inf.br/cte");
 
-// Where the UTC offset of the layout's date-times comes from.
-enum TModoFusoHorario {
-    fhSistema,    // the date-time's own offset: the computer's for local times
-    fhUFEmitente, // the issuer state's legal time (state from ide.cUF)
-    fhManual      // FusoHorario, e.g. "-03:00"
-};
-
-// What the writer takes from the engine settings.
-struct OpcoesXmlCTe {
-    // Defaults of a new document (InicializarCTe); the writer itself reads
-    // version, model, environment and emission type from the document.
+// What the CT-e writer takes from the engine settings: the shared options and
+// the defaults of a new document (InicializarCTe); the writer itself reads
+// version and model from the document.
+struct OpcoesXmlCTe : OpcoesXmlDFe {
     TVersaoCTe VersaoDF = ve400;
     TModeloCTe ModeloDF = moCTe;
-    TTipoAmbiente Ambiente = taHomologacao;
-    TTipoEmissao FormaEmissao = teNormal;
-
-    QString FormatoAlerta = QString::fromLatin1(kFormatoAlertaPadrao);
-    bool RetirarAcentos = true;
-    bool RetirarEspacos = true;
-    bool IdentarXML = false;
-    QString QuebraLinha = QStringLiteral("|");
-    bool NormatizarMunicipios = false; // municipality file: not used by this system
-    QString PathArquivoMunicipios;
-    bool SuprimirDecimais = false; // whole values without ".00"
-    bool SomenteValidar = false;   // collect alerts, write nothing
-    QString DecimalChar = QStringLiteral(".");
-    TpcnTagAssinatura GerarTagAssinatura = taSomenteSeAssinada;
-    bool ValidarInscricoes = false; // per-state IE check digits: not implemented
-
-    TModoFusoHorario ModoFusoHorario = fhSistema;
-    QString FusoHorario = QStringLiteral("-03:00");
-
-    int IdCSRT = 0;
-    QString CSRT;
 };
 using TCTeXmlWriterOptions = OpcoesXmlCTe;
 
@@ -81,6 +55,3 @@ private:
     QStringList m_alertas;
     std::function<int()> m_sorteio;
 };
-
-// Base64 of SHA-1 over the CSRT followed by the 44-digit key (28 characters).
-QString CalcularHashCSRT(const QString& csrt, const QString& chave);

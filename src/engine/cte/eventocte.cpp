@@ -2,7 +2,7 @@
 
 #include "engine/cte/chave.h"
 #include "engine/common/eventodfe.h"
-#include "engine/cte/geradorevento.h"
+#include "engine/dfe/geradorevento.h"
 
 using namespace GeradorXml;
 

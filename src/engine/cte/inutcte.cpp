@@ -1,6 +1,6 @@
 #include "engine/cte/inutcte.h"
 
-#include "engine/cte/geradorxml.h"
+#include "engine/dfe/geradorxml.h"
 
 using namespace GeradorXml;
 

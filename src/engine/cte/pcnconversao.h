@@ -1,8 +1,10 @@
 #pragma once
 // Enumerations of the CT-e layout and their code tables (the table machinery
-// and the emission-type and environment tables are in tabelaenum.h).
+// and the emission-type and environment tables are in tabelaenum.h, the codes
+// every family shares in conversaodfe.h).
 
 #include "engine/common/tabelaenum.h"
+#include "engine/dfe/conversaodfe.h"
 
 #include <QString>
 
@@ -51,13 +53,9 @@ enum TpcteTipoDocumentoAnterior {
 enum TpcteTipoPropriedade { tpProprio, tpTerceiro };
 enum TpcteTipoVeiculo { tvTracao, tvReboque };
 enum TpcteRspSeg { rsRemetente, rsExpedidor, rsRecebedor, rsDestinatario, rsEmitenteCTe, rsTomadorServico };
-// cUnid of infQ; the published table runs from "00" (m3) to "05" (MMBTU).
-enum TUnidMed { uM3, uKG, uTON, uUNIDADE, uLITROS, uMMBTU };
 
 enum TpcteModal { mdRodoviario, mdAereo, mdAquaviario, mdFerroviario, mdDutoviario, mdMultimodal };
 enum TpcnTipoImpressao { tiSemGeracao, tiRetrato, tiPaisagem };
-enum TpcnProcessoEmissao { peAplicativoContribuinte, peAvulsaFisco, peAvulsaContribuinte, peContribuinteAplicativoFisco };
-enum TIndicador { tiSim, tiNao };
 enum TpcteIndIEToma { inContribuinte, inIsento, inNaoContribuinte };
 // ICMS situation. The "other state" and Simples Nacional groups carry CST 90
 // in the layout, so their code is "90" too and "90" reads back as cst90.
@@ -66,15 +64,11 @@ enum TpcteModeloNF { moNF011AAvulsa, moNFProdutor };
 enum TpcteTipoDocumento { tdDeclaracao, tdDutoviario, tdCFeSAT, tdNFCe, tdOutros };
 enum TpcnUnidCarga { ucContainer, ucULD, ucPallet, ucOutros };
 enum TpcnUnidTransp { utRodoTracao, utRodoReboque, utNavio, utBalsa, utAeronave, utVagao, utOutros };
-enum TpcteTipoProprietario { tpTACAgregado, tpTACIndependente, tpOutros };
 enum TpcteTipoNavegacao { tnInterior, tnCabotagem };
 // tfNenhum: no chartering group.
 enum TpcteTipoFretamento { tfNenhum, tfEventual, tfContinuo };
 // Tax regime of the issuer (layout 4.00); crtNenhum: not informed.
 enum TpcnCRT { crtNenhum, crtSimplesNacional, crtSimplesExcessoReceita, crtRegimeNormal, crtMEI };
-
-// When the writer emits the signature element (see TCTeXmlWriter).
-enum TpcnTagAssinatura { taSempre, taNunca, taSomenteSeAssinada, taSomenteParaNaoAssinada };
 
 OBRANTEL_TABELA_ENUM(TVersaoCTe, {ve200, "2.00"}, {ve300, "3.00"}, {ve400, "4.00"})
 OBRANTEL_TABELA_ENUM(TModeloCTe, {moCTe, "57"}, {moGTVe, "64"}, {moCTeOS, "67"}, {moCTeSimp, "57"})
@@ -145,13 +139,6 @@ OBRANTEL_TABELA_ENUM(TpcteRspSeg,
                      {rsDestinatario, "3"},
                      {rsEmitenteCTe, "4"},
                      {rsTomadorServico, "5"})
-OBRANTEL_TABELA_ENUM(TUnidMed,
-                     {uM3, "00"},
-                     {uKG, "01"},
-                     {uTON, "02"},
-                     {uUNIDADE, "03"},
-                     {uLITROS, "04"},
-                     {uMMBTU, "05"})
 OBRANTEL_TABELA_ENUM(TpcteModal,
                      {mdRodoviario, "01"},
                      {mdAereo, "02"},
@@ -160,12 +147,6 @@ OBRANTEL_TABELA_ENUM(TpcteModal,
                      {mdDutoviario, "05"},
                      {mdMultimodal, "06"})
 OBRANTEL_TABELA_ENUM(TpcnTipoImpressao, {tiSemGeracao, "0"}, {tiRetrato, "1"}, {tiPaisagem, "2"})
-OBRANTEL_TABELA_ENUM(TpcnProcessoEmissao,
-                     {peAplicativoContribuinte, "0"},
-                     {peAvulsaFisco, "1"},
-                     {peAvulsaContribuinte, "2"},
-                     {peContribuinteAplicativoFisco, "3"})
-OBRANTEL_TABELA_ENUM(TIndicador, {tiSim, "1"}, {tiNao, "0"})
 OBRANTEL_TABELA_ENUM(TpcteIndIEToma, {inContribuinte, "1"}, {inIsento, "2"}, {inNaoContribuinte, "9"})
 OBRANTEL_TABELA_ENUM(TpcnCSTIcms,
                      {cst00, "00"},
@@ -193,7 +174,6 @@ OBRANTEL_TABELA_ENUM(TpcnUnidTransp,
                      {utAeronave, "5"},
                      {utVagao, "6"},
                      {utOutros, "7"})
-OBRANTEL_TABELA_ENUM(TpcteTipoProprietario, {tpTACAgregado, "0"}, {tpTACIndependente, "1"}, {tpOutros, "2"})
 OBRANTEL_TABELA_ENUM(TpcteTipoNavegacao, {tnInterior, "0"}, {tnCabotagem, "1"})
 OBRANTEL_TABELA_ENUM(TpcteTipoFretamento, {tfNenhum, ""}, {tfEventual, "1"}, {tfContinuo, "2"})
 OBRANTEL_TABELA_ENUM(TpcnCRT,
@@ -211,7 +191,6 @@ double VersaoParaDouble(TVersaoCTe versao);
 // Layout model code: 57, 64 or 67.
 int ModeloParaCodigo(TModeloCTe modelo);
 
-// UTC offset in seconds of a state's legal time (no daylight saving since 2019).
-int OffsetUF(const QString& uf);
+using DFeConversao::OffsetUF;
 
 } // namespace CTeConversao

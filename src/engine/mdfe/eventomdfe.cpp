@@ -1,7 +1,7 @@
 #include "engine/mdfe/eventomdfe.h"
 
 #include "engine/common/eventodfe.h"
-#include "engine/cte/geradorevento.h"
+#include "engine/dfe/geradorevento.h"
 #include "engine/mdfe/geradorpagamento.h"
 
 using namespace GeradorXml;

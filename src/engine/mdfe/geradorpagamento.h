@@ -2,7 +2,7 @@
 // The payment group (infPag) of the MDF-e layout, written the same way in the
 // manifest's road modal and in the payment events.
 
-#include "engine/cte/geradorxml.h"
+#include "engine/dfe/geradorxml.h"
 #include "engine/mdfe/mdfe.h"
 
 namespace GeradorXml {

@@ -4,6 +4,7 @@
 #include "engine/common/engineerror.h"
 #include "common/func.h"
 #include "engine/common/leitorxml.h"
+#include "engine/common/tiposdocumento.h"
 #include "engine/mdfe/mdfeengine.h"
 #include "engine/mdfe/mdfexmlreader.h"
 #include "engine/mdfe/mdfexmlwriter.h"
@@ -30,58 +31,29 @@ OpcoesXmlMDFe opcoesDoMotor(const TConfiguracoesMDFe& c)
     return o;
 }
 
-const QString ElementoDocumento = QStringLiteral("MDFe");
-const QString ElementoAssinado = QStringLiteral("infMDFe");
+const TipoDocumentoDFe& TipoMDFe = *TiposDFe::PorRaiz(u"MDFe", FamiliaDFe::MDFe);
+const QString ElementoDocumento = QLatin1String(TipoMDFe.documento);
+const QString ElementoAssinado = QLatin1String(TipoMDFe.assinado);
 
 } // namespace
 
 // ---------------------------------------------------------------- Manifesto
 
 Manifesto::Manifesto(TManifestos& lista)
-    : m_lista(lista)
+    : DocumentoDFe(lista)
 {
     const TConfiguracoesMDFe& c = motor().Configuracoes();
-    m_mdfe.ide.tpAmb = c.WebServices().Ambiente();
-    m_mdfe.ide.tpEmis = c.Geral().FormaEmissao();
-    m_mdfe.ide.cUF = c.WebServices().UFCodigo();
-}
-
-TMDFeEngine& Manifesto::motor() const
-{
-    return m_lista.Owner();
-}
-
-void Manifesto::setXMLOriginal(const QString& xml)
-{
-    m_xmlOriginal = xml.isEmpty() ? QString() : TDFeEngine::ComDeclaracaoUtf8(xml);
-}
-
-QString Manifesto::NumID() const
-{
-    return Func::SomenteDigitos(m_mdfe.infMDFe.Id.trimmed());
-}
-
-bool Manifesto::Confirmado() const
-{
-    return TMDFeEngine::cStatConfirmado(cStat());
-}
-
-bool Manifesto::Processado() const
-{
-    return TMDFeEngine::cStatProcessado(cStat());
-}
-
-bool Manifesto::Cancelado() const
-{
-    return TMDFeEngine::cStatCancelado(cStat());
+    m_modelo.ide.tpAmb = c.WebServices().Ambiente();
+    m_modelo.ide.tpEmis = c.Geral().FormaEmissao();
+    m_modelo.ide.cUF = c.WebServices().UFCodigo();
 }
 
 QString Manifesto::GerarXML()
 {
-    TMDFeXmlWriter escritor(m_mdfe, opcoesDoMotor(motor().Configuracoes()));
+    TMDFeXmlWriter escritor(m_modelo, opcoesDoMotor(motor().Configuracoes()));
     escritor.GerarXml();
     setXMLOriginal(escritor.Xml());
-    m_xmlAssinado = m_mdfe.signature.Preenchida() && m_xmlOriginal.contains(QLatin1String("<Signature"))
+    m_xmlAssinado = m_modelo.signature.Preenchida() && m_xmlOriginal.contains(QLatin1String("<Signature"))
         ? m_xmlOriginal
         : QString();
     m_alertas = escritor.ListaDeAlertas().join(u'\n');
@@ -94,13 +66,13 @@ void Manifesto::Assinar()
     const TConfiguracoesMDFe& conf = motor().Configuracoes();
     try {
         if (!ssl.AntesDeAssinar)
-            ssl.ValidarCNPJCertificado(m_mdfe.emit_.CNPJCPF);
+            ssl.ValidarCNPJCertificado(m_modelo.emit_.CNPJCPF);
         // The QR code is not signed: a stale one must not reach the signer's text.
-        m_mdfe.infMDFeSupl.qrCodMDFe.clear();
+        m_modelo.infMDFeSupl.qrCodMDFe.clear();
         GerarXML();
         setXMLOriginal(ssl.Assinar(m_xmlOriginal, ElementoDocumento, ElementoAssinado));
-        m_mdfe.signature = LerAssinaturaXml(m_xmlOriginal);
-        m_mdfe.infMDFeSupl.qrCodMDFe = motor().GetURLQRCode(m_mdfe);
+        m_modelo.signature = LerAssinaturaXml(m_xmlOriginal);
+        m_modelo.infMDFeSupl.qrCodMDFe = motor().GetURLQRCode(m_modelo);
         GerarXML();
         m_xmlAssinado = m_xmlOriginal;
     } catch (const EngineError& e) {
@@ -122,7 +94,7 @@ void Manifesto::Validar()
     const QString pasta = conf.Arquivos().PathSchemas();
 
     const auto falhar = [&](const QString& curto, const QString& detalhe) {
-        m_erroValidacao = curto + QString::number(m_mdfe.ide.nMDF) + u'\n' + m_alertas;
+        m_erroValidacao = curto + QString::number(m_modelo.ide.nMDF) + u'\n' + m_alertas;
         m_erroValidacaoCompleto = m_erroValidacao + u'\n' + detalhe;
         motor().GerarException(conf.Geral().ExibirErroSchema() ? m_erroValidacaoCompleto : m_erroValidacao);
     };
@@ -134,8 +106,8 @@ void Manifesto::Validar()
                    QStringLiteral("MDFe não encontrada no XML"));
             return;
         }
-        double versao = m_mdfe.infMDFe.versao > 0 ? m_mdfe.infMDFe.versao : TMDFeEngine::VersaoLayout;
-        if (!motor().SSL().Validar(xml, ValidacaoSchema::AchaArquivoSchema(pasta, QStringLiteral("mdfe"), versao),
+        double versao = m_modelo.infMDFe.versao > 0 ? m_modelo.infMDFe.versao : TMDFeEngine::VersaoLayout;
+        if (!motor().SSL().Validar(xml, ValidacaoSchema::AchaArquivoSchema(pasta, QLatin1String(TipoMDFe.schema), versao),
                                    erro)) {
             falhar(QStringLiteral("Falha na validação dos dados do Manifesto: "), erro);
             return;
@@ -167,7 +139,7 @@ bool Manifesto::VerificarAssinatura()
     QString erro;
     const bool ok = motor().SSL().VerificarAssinatura(xml, ElementoAssinado, erro);
     m_erroValidacao = ok ? QString() : QStringLiteral("Falha na validação da assinatura do Manifesto: ")
-            + QString::number(m_mdfe.ide.nMDF) + u'\n' + erro;
+            + QString::number(m_modelo.ide.nMDF) + u'\n' + erro;
     return ok;
 }
 
@@ -183,28 +155,18 @@ bool Manifesto::LerXML(const QString& xml)
         motor().GerarException(QStringLiteral("XML do MDF-e inválido: ") + leitor.Erro());
         return false;
     }
-    m_mdfe = std::move(lido);
+    m_modelo = std::move(lido);
     setXMLOriginal(xml);
-    m_xmlAssinado = m_mdfe.signature.Preenchida() ? m_xmlOriginal : QString();
+    m_xmlAssinado = m_modelo.signature.Preenchida() ? m_xmlOriginal : QString();
     return true;
-}
-
-QString Manifesto::CalcularNomeArquivo() const
-{
-    const QString chave = NumID();
-    if (chave.size() != 44) {
-        motor().GerarException(QStringLiteral("ID Inválido. Impossível Salvar XML"));
-        return {};
-    }
-    return chave + QStringLiteral("-mdfe.xml");
 }
 
 QString Manifesto::CalcularPathArquivo()
 {
     TArquivosConfMDFe& arquivos = motor().Configuracoes().Arquivos();
-    const QDate data = arquivos.EmissaoPathMDFe() && m_mdfe.ide.dhEmi.isValid() ? m_mdfe.ide.dhEmi.date()
+    const QDate data = arquivos.EmissaoPathMDFe() && m_modelo.ide.dhEmi.isValid() ? m_modelo.ide.dhEmi.date()
                                                                                  : QDate::currentDate();
-    return arquivos.GetPathMDFe(m_mdfe.emit_.CNPJCPF, m_mdfe.emit_.IE, data);
+    return arquivos.GetPathMDFe(m_modelo.emit_.CNPJCPF, m_modelo.emit_.IE, data);
 }
 
 QString Manifesto::CalcularNomeArquivoCompleto(const QString& nomeArquivo, const QString& pasta)
@@ -237,34 +199,16 @@ bool Manifesto::GravarXML(const QString& nomeArquivo, const QString& pasta)
 // ---------------------------------------------------------------- TManifestos
 
 TManifestos::TManifestos(TMDFeEngine& owner)
-    : m_owner(owner)
+    : ListaDFe(owner)
 {
 }
 
 TManifestos::~TManifestos() = default;
 
-Manifesto& TManifestos::Add()
-{
-    m_itens.push_back(std::make_unique<Manifesto>(*this));
-    return *m_itens.back();
-}
-
 void TManifestos::GerarMDFe()
 {
     for (auto& item : m_itens)
         item->GerarXML();
-}
-
-void TManifestos::Assinar()
-{
-    for (auto& item : m_itens)
-        item->Assinar();
-}
-
-void TManifestos::Validar()
-{
-    for (auto& item : m_itens)
-        item->Validar();
 }
 
 bool TManifestos::VerificarAssinatura(QString& erros)

@@ -3,14 +3,14 @@
 // fields carry the names of the published layout; filled by the builder or by
 // TMDFeXmlReader and turned into XML by TMDFeXmlWriter.
 //
-// Conventions as in the CT-e model (cte.h): doubles for money and quantities
+// Conventions as in the CT-e model: doubles for money and quantities
 // (0 = not informed where optional), QDateTime for date-times (invalid =
 // empty), enumerations for codes, one `CNPJCPF` field where the layout has a
-// CNPJ/CPF choice (11 digits make a CPF); `emit` is `emit_`. Groups shared
-// with the CT-e (issuer address, authorised downloaders, technical
-// responsible, signature) use the CT-e types.
+// CNPJ/CPF choice (11 digits make a CPF); `emit` is `emit_`. Groups every
+// family shares (issuer address, authorised downloaders, technical
+// responsible, protocol, signature) are those of gruposdfe.h.
 
-#include "engine/cte/cte.h"
+#include "engine/dfe/gruposdfe.h"
 #include "engine/mdfe/mdfeconversao.h"
 
 #include <QDate>
@@ -303,15 +303,8 @@ struct TInfMDFeSupl {
 
 // Authorisation protocol; not part of the signed document. A filled nProt
 // makes the writer wrap the document in mdfeProc.
-struct TProcMDFe {
-    TTipoAmbiente tpAmb = taHomologacao;
-    QString verAplic;
+struct TProcMDFe : TProtocoloDFe {
     QString chMDFe;
-    QDateTime dhRecbto;
-    QString nProt;
-    QString digVal;
-    int cStat = 0;
-    QString xMotivo;
     bool operator==(const TProcMDFe&) const = default;
 };
 

@@ -1,9 +1,9 @@
 #pragma once
-// Enumerations of the MDF-e layout 3.00 and their code tables. Codes the
-// MDF-e shares with the CT-e (emission type, environment, process, owner
-// type, cargo unit) use the CT-e tables.
+// Enumerations of the MDF-e layout 3.00 and their code tables. Codes every
+// family shares (emission type, environment, process, owner type, unit) are
+// in conversaodfe.h.
 
-#include "engine/cte/pcnconversao.h"
+#include "engine/dfe/conversaodfe.h"
 
 enum TTpEmitenteMDFe { teTransportadora, teTranspCargaPropria, teTranspCTeGlobalizado };
 // ttNenhum: tpTransp not informed.

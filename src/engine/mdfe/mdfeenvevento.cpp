@@ -19,9 +19,7 @@ TMDFeEnvEvento::TMDFeEnvEvento(TMDFeEngine& engine, TEventoMDFe& eventos)
 void TMDFeEnvEvento::Clear()
 {
     TMDFeWebService::Clear();
-    cStat = 0;
-    xMotivo.clear();
-    TpAmb = 0;
+    LimparCabecalho();
     EventoRetorno = TRetEventoMDFe();
 }
 
@@ -64,7 +62,7 @@ bool TMDFeEnvEvento::TratarResposta()
     cStat = EventoRetorno.cStat;
     xMotivo = EventoRetorno.xMotivo;
     Msg = xMotivo;
-    TpAmb = EventoRetorno.retEvento.isEmpty() ? 0 : EnumParaStr(EventoRetorno.tpAmb).toInt();
+    tpAmb = EventoRetorno.retEvento.isEmpty() ? 0 : EnumParaStr(EventoRetorno.tpAmb).toInt();
     m_eventos.idLote = idLote;
     if (!EventoDFe::Registrado(cStat))
         return false;
@@ -107,6 +105,6 @@ void TMDFeEnvEvento::Processar(TItemEventoMDFe& evento, TRetInfEventoMDFe& item)
 QString TMDFeEnvEvento::GerarMsgLog() const
 {
     const bool temItem = !EventoRetorno.retEvento.isEmpty();
-    return EventoDFe::Resumo(EventoRetorno.versao, TpAmb, EventoRetorno.verAplic, cStat, xMotivo, temItem,
+    return EventoDFe::Resumo(EventoRetorno.versao, tpAmb, EventoRetorno.verAplic, cStat, xMotivo, temItem,
                              temItem ? EventoRetorno.retEvento.Items(0).dhRegEvento : QDateTime());
 }

@@ -6,7 +6,7 @@
 #include "engine/mdfe/mdfewebservices.h"
 #include "engine/mdfe/retornoeventomdfe.h"
 
-class TMDFeEnvEvento : public TMDFeWebService
+class TMDFeEnvEvento : public TMDFeWebService, public CabecalhoResposta
 {
 public:
     TMDFeEnvEvento(TMDFeEngine& engine, TEventoMDFe& eventos);
@@ -14,9 +14,6 @@ public:
     void Clear() override;
 
     int idLote = 0; // input, survives Clear
-    int cStat = 0;
-    QString xMotivo;
-    int TpAmb = 0;
     TRetEventoMDFe EventoRetorno;
 
 protected:

@@ -237,13 +237,7 @@ void TMDFeRecepcao::Clear()
 {
     TMDFeWebService::Clear();
     MsgUnZip.clear();
-    versao.clear();
-    TpAmb = 0;
-    verAplic.clear();
-    cStat = 0;
-    xMotivo.clear();
-    cUF = 0;
-    dhRecbto = {};
+    LimparCabecalho();
     Protocolo.clear();
     chMDFe.clear();
 }
@@ -290,7 +284,7 @@ bool TMDFeRecepcao::TratarResposta()
         throw std::runtime_error(erro.toStdString());
     const TProcMDFe& prot = resposta.protMDFe;
     versao = resposta.versao;
-    TpAmb = resposta.tpAmb;
+    tpAmb = resposta.tpAmb;
     verAplic = resposta.verAplic;
     cUF = resposta.cUF;
     cStat = prot.cStat > 0 ? prot.cStat : resposta.cStat;
@@ -312,7 +306,7 @@ QString TMDFeRecepcao::GerarMsgLog() const
     return FormatarResumo(QStringLiteral("Versão Layout: %s \r\nAmbiente: %s \r\nVersão Aplicativo: %s \r\n"
                                          "Status Código: %s \r\nStatus Descrição: %s \r\nUF: %s \r\n"
                                          "dhRecbto: %s \r\nchMDFe: %s \r\n"),
-                          {versao, TpAmb ? QString::number(TpAmb) : QString(), verAplic, QString::number(cStat),
+                          {versao, tpAmb ? QString::number(tpAmb) : QString(), verAplic, QString::number(cStat),
                            xMotivo, DFe::CodigoParaUF(cUF), DataHoraResumo(dhRecbto), chMDFe});
 }
 
@@ -329,13 +323,7 @@ TMDFeConsulta::TMDFeConsulta(TMDFeEngine& engine)
 void TMDFeConsulta::Clear()
 {
     TMDFeWebService::Clear();
-    versao.clear();
-    TpAmb = 0;
-    verAplic.clear();
-    cStat = 0;
-    XMotivo.clear();
-    cUF = 0;
-    DhRecbto = {};
+    LimparCabecalho();
     Protocolo.clear();
     Cancelado = false;
     Encerrado = false;
@@ -376,13 +364,13 @@ bool TMDFeConsulta::TratarResposta()
     if (!RetWS.isEmpty() && !Retorno.LerXml(RetWS, erro))
         throw std::runtime_error(erro.toStdString());
     versao = Retorno.versao;
-    TpAmb = Retorno.tpAmb;
+    tpAmb = Retorno.tpAmb;
     verAplic = Retorno.verAplic;
     cStat = Retorno.cStat;
-    XMotivo = Msg = Retorno.xMotivo;
+    xMotivo = Msg = Retorno.xMotivo;
     cUF = Retorno.cUF;
     Protocolo = Retorno.protMDFe.nProt;
-    DhRecbto = Retorno.protMDFe.dhRecbto;
+    dhRecbto = Retorno.protMDFe.dhRecbto;
     Cancelado = TMDFeEngine::cStatCancelado(cStat);
     Encerrado = cStat == EncerramentoHomologado;
     for (const TProcEventoMDFe& e : Retorno.procEventoMDFe) {
@@ -393,7 +381,7 @@ bool TMDFeConsulta::TratarResposta()
             const TRetInfEventoMDFe& resposta = e.retEventoMDFe.retEvento.Items(0);
             Cancelado = true;
             Protocolo = resposta.nProt;
-            DhRecbto = resposta.dhRegEvento;
+            dhRecbto = resposta.dhRegEvento;
             Msg = resposta.xMotivo;
         }
     }
@@ -425,8 +413,8 @@ QString TMDFeConsulta::GerarMsgLog() const
                                          "Versão Aplicativo: %s \r\nStatus Código: %s \r\nStatus Descrição: %s \r\n"
                                          "UF: %s \r\nChave Acesso: %s \r\nRecebimento: %s \r\nProtocolo: %s \r\n"
                                          "Digest Value: %s \r\n"),
-                          {versao, m_chave, TpAmb ? QString::number(TpAmb) : QString(), verAplic,
-                           QString::number(cStat), XMotivo, DFe::CodigoParaUF(cUF), m_chave, DataHoraResumo(DhRecbto),
+                          {versao, m_chave, tpAmb ? QString::number(tpAmb) : QString(), verAplic,
+                           QString::number(cStat), xMotivo, DFe::CodigoParaUF(cUF), m_chave, DataHoraResumo(dhRecbto),
                            Protocolo, Retorno.protMDFe.digVal});
 }
 
@@ -443,12 +431,7 @@ TMDFeConsNaoEnc::TMDFeConsNaoEnc(TMDFeEngine& engine)
 void TMDFeConsNaoEnc::Clear()
 {
     TMDFeWebService::Clear();
-    versao.clear();
-    TpAmb = 0;
-    verAplic.clear();
-    cStat = 0;
-    xMotivo.clear();
-    cUF = 0;
+    LimparCabecalho();
     InfMDFe.clear();
 }
 
@@ -475,7 +458,7 @@ bool TMDFeConsNaoEnc::TratarResposta()
         throw std::runtime_error((QStringLiteral("Resposta inválida: ") + leitor.Erro()).toStdString());
     _xmlNode* raiz = leitor.Elemento(QStringLiteral("retConsMDFeNaoEnc"));
     versao = LeitorXml::Atributo(raiz, QStringLiteral("versao"));
-    TpAmb = leitor.Inteiro(QStringLiteral("tpAmb"), raiz);
+    tpAmb = leitor.Inteiro(QStringLiteral("tpAmb"), raiz);
     verAplic = leitor.Texto(QStringLiteral("verAplic"), raiz);
     cStat = leitor.Inteiro(QStringLiteral("cStat"), raiz);
     xMotivo = Msg = leitor.Texto(QStringLiteral("xMotivo"), raiz);
@@ -490,7 +473,7 @@ QString TMDFeConsNaoEnc::GerarMsgLog() const
 {
     return FormatarResumo(QStringLiteral("Versão Layout: %s \r\nAmbiente: %s \r\nVersão Aplicativo: %s \r\n"
                                          "Status Código: %s \r\nStatus Descrição: %s \r\nUF: %s \r\n"),
-                          {versao, TpAmb ? QString::number(TpAmb) : QString(), verAplic, QString::number(cStat),
+                          {versao, tpAmb ? QString::number(tpAmb) : QString(), verAplic, QString::number(cStat),
                            xMotivo, DFe::CodigoParaUF(cUF)});
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/common/dadosstatusservico.h"
 #include "engine/common/dfewebservice.h"
+#include "engine/common/respostadfe.h"
 #include "engine/mdfe/mdfeengine.h"
 #include "engine/mdfe/retornoeventomdfe.h"
 
@@ -55,13 +56,7 @@ protected:
 };
 
 // The situation answer (also the synchronous reception's, renamed).
-struct TRetConsSitMDFe {
-    QString versao;
-    int tpAmb = 0;
-    QString verAplic;
-    int cStat = 0;
-    QString xMotivo;
-    int cUF = 0;
+struct TRetConsSitMDFe : CabecalhoResposta {
     TProcMDFe protMDFe;
     TColecao<TProcEventoMDFe> procEventoMDFe;
 
@@ -71,7 +66,7 @@ struct TRetConsSitMDFe {
 
 // Synchronous reception of the single listed manifest: the signed MDFe,
 // gzip-compressed and Base64-encoded, answered with its protocol.
-class TMDFeRecepcao : public TMDFeWebService
+class TMDFeRecepcao : public TMDFeWebService, public CabecalhoResposta
 {
 public:
     explicit TMDFeRecepcao(TMDFeEngine& engine);
@@ -80,13 +75,6 @@ public:
 
     QString Lote; // input, survives Clear
     QString MsgUnZip; // the data message before compression
-    QString versao;
-    int TpAmb = 0;
-    QString verAplic;
-    int cStat = 0;
-    QString xMotivo;
-    int cUF = 0;
-    QDateTime dhRecbto;
     QString Protocolo;
     QString chMDFe;
 
@@ -101,7 +89,7 @@ protected:
 
 // Situation of one key: authorised, cancelled or closed, with its events;
 // a listed manifest with the key takes the protocol and is filed again.
-class TMDFeConsulta : public TMDFeWebService
+class TMDFeConsulta : public TMDFeWebService, public CabecalhoResposta
 {
 public:
     explicit TMDFeConsulta(TMDFeEngine& engine);
@@ -112,13 +100,6 @@ public:
     void setMDFeChave(const QString& chave);
     const QString& MDFeChave() const { return m_chave; }
 
-    QString versao;
-    int TpAmb = 0;
-    QString verAplic;
-    int cStat = 0;
-    QString XMotivo;
-    int cUF = 0;
-    QDateTime DhRecbto;
     QString Protocolo;
     bool Cancelado = false;
     bool Encerrado = false;
@@ -138,7 +119,7 @@ private:
 };
 
 // The authorised manifests of a CNPJ that are not closed yet.
-class TMDFeConsNaoEnc : public TMDFeWebService
+class TMDFeConsNaoEnc : public TMDFeWebService, public CabecalhoResposta
 {
 public:
     explicit TMDFeConsNaoEnc(TMDFeEngine& engine);
@@ -151,12 +132,6 @@ public:
         QString chMDFe;
         QString nProt;
     };
-    QString versao;
-    int TpAmb = 0;
-    QString verAplic;
-    int cStat = 0;
-    QString xMotivo;
-    int cUF = 0;
     QList<Item> InfMDFe;
 
 protected:

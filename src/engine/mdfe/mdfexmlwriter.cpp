@@ -1,5 +1,6 @@
 #include "engine/mdfe/mdfexmlwriter.h"
 
+#include "engine/common/chavedfe.h"
 #include "engine/mdfe/geradorpagamento.h"
 
 namespace {
@@ -65,7 +66,7 @@ void GeracaoMDFe::CalcularChave()
     // The key's year and month are those of the issuer state's legal time.
     const QDateTime& dh = c.ide.dhEmi;
     const QDate emissao =
-        dh.isValid() ? dh.toOffsetFromUtc(CTeConversao::OffsetUF(DFe::CodigoParaUF(c.ide.cUF))).date() : QDate();
+        dh.isValid() ? dh.toOffsetFromUtc(DFeConversao::OffsetUF(DFe::CodigoParaUF(c.ide.cUF))).date() : QDate();
     chave = ChaveAcesso::Montar(c.ide.cUF, emissao, c.emit_.CNPJCPF, c.ide.mod, c.ide.serie, c.ide.nMDF,
                                 EnumParaStr(c.ide.tpEmis).toInt(), c.ide.cMDF);
     c.infMDFe.Id = QStringLiteral("MDFe") + chave;

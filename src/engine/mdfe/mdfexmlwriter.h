@@ -1,7 +1,8 @@
 #pragma once
 // XML writer of the MDF-e (model 58, layout 3.00, road modal).
 
-#include "engine/cte/ctexmlwriter.h"
+#include "engine/dfe/hashcsrt.h"
+#include "engine/dfe/opcoesxml.h"
 #include "engine/mdfe/mdfe.h"
 
 #include <QString>
@@ -9,9 +10,9 @@
 
 #include <functional>
 
-// The MDF-e engine copies the same writer settings as the CT-e engine; the
-// writer reads version, model, environment and emission type from the document.
-using OpcoesXmlMDFe = OpcoesXmlCTe;
+// The MDF-e writer needs nothing beyond the shared options; it reads version,
+// model, environment and emission type from the document.
+using OpcoesXmlMDFe = OpcoesXmlDFe;
 using TMDFeXmlWriterOptions = OpcoesXmlMDFe;
 
 class TMDFeXmlWriter

@@ -1037,7 +1037,7 @@ bool TDACTEPrinter::PrepareReportInutilizacao()
     d.Atribuir(QStringLiteral("nCTFin"), inut.NumeroFinal);
     d.Atribuir(QStringLiteral("xJust"), inut.Justificativa);
     d.Atribuir(QStringLiteral("versao"), inut.versao);
-    d.Atribuir(QStringLiteral("TpAmb"), inut.TpAmb == 2 ? L("Homologação") : L("Produção"));
+    d.Atribuir(QStringLiteral("TpAmb"), inut.tpAmb == 2 ? L("Homologação") : L("Produção"));
     d.Atribuir(QStringLiteral("verAplic"), inut.verAplic);
     d.Atribuir(QStringLiteral("cStat"), inut.cStat);
     d.Atribuir(QStringLiteral("xMotivo"), inut.xMotivo);

@@ -1,9 +1,9 @@
 #pragma once
-// The frame both event requests share (CT-e and MDF-e): the root, infEvento
+// The frame every family's event requests share: the root, infEvento
 // with its header, and detEvento around the detail the caller writes.
 
 #include "engine/common/chavedfe.h"
-#include "engine/cte/geradorxml.h"
+#include "engine/dfe/geradorxml.h"
 
 namespace GeradorXml {
 

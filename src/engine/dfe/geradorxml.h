@@ -1,11 +1,11 @@
 #pragma once
-// The element writer shared by the CT-e document, event and voiding writers:
+// The element writer shared by every document, event and voiding writer:
 // value formatting, size checks and alerts of the layout, escaping, the
 // signature template and the UTC offset of date-times.
 
-#include "engine/cte/cte.h"
-#include "engine/cte/ctexmlwriter.h"
 #include "common/func.h"
+#include "engine/common/dfemodelo.h"
+#include "engine/dfe/opcoesxml.h"
 
 #include <QDateTime>
 #include <QString>
@@ -15,8 +15,6 @@
 #include <cmath>
 
 namespace GeradorXml {
-
-inline const QString kNamespaceCTe = QStringLiteral("http://www.portalfiscal.inf.br/cte");
 
 enum Ocorrencia { Opc, Obr };
 
@@ -230,7 +228,7 @@ inline QString FormatoDataHora(const QDateTime& dt)
 class Gerador
 {
 public:
-    Gerador(const OpcoesXmlCTe& opcoes, QStringList& alertas)
+    Gerador(const OpcoesXmlDFe& opcoes, QStringList& alertas)
         : m_op(opcoes)
         , m_alertas(alertas)
         , m_escrever(!opcoes.SomenteValidar)
@@ -469,7 +467,7 @@ private:
             Elemento(tag, v);
     }
 
-    const OpcoesXmlCTe& m_op;
+    const OpcoesXmlDFe& m_op;
     QStringList& m_alertas;
     QString m_formato;
     QString m_xml;
@@ -482,7 +480,7 @@ using L = QLatin1String;
 
 // A date-time in the offset the settings ask for: its own (fhSistema), the
 // legal time of state `cUF` (fhUFEmitente) or the fixed text (fhManual).
-inline QDateTime DataHoraNoFuso(const QDateTime& dt, const OpcoesXmlCTe& op, int cUF)
+inline QDateTime DataHoraNoFuso(const QDateTime& dt, const OpcoesXmlDFe& op, int cUF)
 {
     if (!dt.isValid())
         return dt;
@@ -491,7 +489,7 @@ inline QDateTime DataHoraNoFuso(const QDateTime& dt, const OpcoesXmlCTe& op, int
     case fhSistema:
         return dt;
     case fhUFEmitente:
-        offset = CTeConversao::OffsetUF(DFe::CodigoParaUF(cUF));
+        offset = DFeConversao::OffsetUF(DFe::CodigoParaUF(cUF));
         break;
     case fhManual:
         if (!LerOffset(op.FusoHorario, offset))
@@ -502,7 +500,7 @@ inline QDateTime DataHoraNoFuso(const QDateTime& dt, const OpcoesXmlCTe& op, int
 }
 
 // YYYY-MM-DDThh:mm:ss±hh:mm in the offset of DataHoraNoFuso; "" for none.
-inline QString DataHoraComFuso(const QDateTime& dt, const OpcoesXmlCTe& op, int cUF)
+inline QString DataHoraComFuso(const QDateTime& dt, const OpcoesXmlDFe& op, int cUF)
 {
     if (!dt.isValid())
         return {};

@@ -1,0 +1,51 @@
+#pragma once
+// Groups every document family's model shares: the issuer address, the
+// authorised downloaders, the technical responsible and the authorisation
+// protocol (the repeating group and the signature values are in dfemodelo.h).
+
+#include "engine/common/dfemodelo.h"
+#include "engine/common/dfetipos.h"
+
+#include <QDateTime>
+#include <QString>
+
+struct TEnderEmit {
+    QString xLgr;
+    QString nro;
+    QString xCpl;
+    QString xBairro;
+    int cMun = 0;
+    QString xMun;
+    int CEP = 0;
+    QString UF;
+    QString fone;
+    bool operator==(const TEnderEmit&) const = default;
+};
+
+struct TAutXML {
+    QString CNPJCPF;
+    bool operator==(const TAutXML&) const = default;
+};
+
+struct TInfRespTec {
+    QString CNPJ; // the group is written only when filled
+    QString xContato;
+    QString email;
+    QString fone;
+    int idCSRT = 0;   // filled by the writer from its options, or by the reader
+    QString hashCSRT; // Base64 of SHA-1(CSRT + key)
+    bool operator==(const TInfRespTec&) const = default;
+};
+
+// Authorisation protocol; not part of the signed document. Each family adds
+// its key element (chCTe, chMDFe).
+struct TProtocoloDFe {
+    TTipoAmbiente tpAmb = taHomologacao;
+    QString verAplic;
+    QDateTime dhRecbto;
+    QString nProt;
+    QString digVal;
+    int cStat = 0;
+    QString xMotivo;
+    bool operator==(const TProtocoloDFe&) const = default;
+};
