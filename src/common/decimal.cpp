@@ -34,6 +34,10 @@ qint64 EscalarOuFalhar(qint64 mantissa, int expoente)
     return r;
 }
 
+// QVariant::toString() of a stored Decimal gives its text (no conversion to
+// double is registered: that is the point of the type).
+[[maybe_unused]] const bool textoRegistrado = QMetaType::registerConverter<Decimal, QString>([](const Decimal& d) { return d.Texto(); });
+
 } // namespace
 
 std::optional<Decimal> Decimal::Ler(QStringView texto)

@@ -250,6 +250,7 @@ void TstDecimal::banco()
         return;
     QCOMPARE(d->Texto(), esperado);
     QCOMPARE(d->ParaBanco(), QVariant(esperado));
+    QCOMPARE(QVariant::fromValue(*d).toString(), esperado);
 }
 
 QTEST_APPLESS_MAIN(TstDecimal)

@@ -5,6 +5,7 @@
 
 #include "engine/cte/cte.h"
 #include "engine/cte/ctexmlwriter.h"
+#include "common/decimal.h"
 #include "common/func.h"
 
 #include <QDateTime>
@@ -352,7 +353,29 @@ public:
         Elemento(tag, v);
     }
 
-    // Decimal with `casas` places; `max` counts the separator.
+    // Decimal with the layout's `casas` places; `max` counts the separator. A
+    // value with more decimals is alerted and written rounded half away from zero.
+    void Dec(const char* id, QLatin1String tag, int max, int casas, Ocorrencia oc, const Decimal& valor,
+             const char* descricao)
+    {
+        if (oc == Opc && valor.Zero())
+            return;
+        if (!valor.CabeEm(casas))
+            Alerta(id, tag, descricao, QStringLiteral("Numero máximo de casas decimais permitidas: %1").arg(casas));
+        QString v;
+        try {
+            const Decimal arredondado = valor.Arredondado(casas);
+            v = m_op.SuprimirDecimais && arredondado.CabeEm(0) ? arredondado.Texto(0) : arredondado.Texto();
+        } catch (const std::overflow_error&) {
+            v = valor.Texto(); // far beyond any layout size: the size check below refuses it
+        }
+        if (m_op.DecimalChar != QLatin1String("."))
+            v.replace(QLatin1Char('.'), m_op.DecimalChar);
+        if (max > 0 && v.size() > max)
+            Alerta(id, tag, descricao, QStringLiteral("Tamanho maior que o máximo permitido [%1]").arg(v));
+        Elemento(tag, v);
+    }
+
     void Dec(const char* id, QLatin1String tag, int max, int casas, Ocorrencia oc, double valor,
              const char* descricao)
     {

@@ -812,7 +812,7 @@ void TDACTEPrinter::CarregarParametros(const TCTe& c, const QString& nomeTomador
         d.Atribuir(QStringLiteral("ResumoCanhoto"),
                    QStringLiteral("EMIT: ") + c.emit_.xNome + L(" - EMISSÃO: ") + DataCurta(c.ide.dhEmi.date())
                        + QStringLiteral("  - TOMADOR: ") + nomeTomador + QStringLiteral(" - VALOR A RECEBER: R$ ")
-                       + Formatacao::Numero(c.vPrest.vRec, QStringLiteral(",0.00")));
+                       + Formatacao::Valor(c.vPrest.vRec, QStringLiteral(",0.00")));
     d.Atribuir(QStringLiteral("Imagem"), Logo());
     d.Atribuir(QStringLiteral("LogoCarregado"), DadosLogo());
     d.Atribuir(QStringLiteral("Sistema"), Sistema());
