@@ -82,13 +82,6 @@ inline int Int(No pai, const char* nome)
     return Txt(pai, nome).trimmed().toInt();
 }
 
-inline double DecDouble(No pai, const char* nome)
-{
-    QString t = Txt(pai, nome).trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    return t.toDouble();
-}
-
 // The number as written, decimals kept; zero when absent or not a number (the
 // schema check refuses such a document before it is sent).
 inline Decimal Dec(No pai, const char* nome)

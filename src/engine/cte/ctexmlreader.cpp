@@ -73,12 +73,12 @@ void Leitura::Documento(No raiz)
     Partes(inf);
 
     No vp = Filho(inf, "vPrest");
-    c.vPrest.vTPrest = DecDouble(vp, "vTPrest");
-    c.vPrest.vRec = DecDouble(vp, "vRec");
+    c.vPrest.vTPrest = Dec(vp, "vTPrest");
+    c.vPrest.vRec = Dec(vp, "vRec");
     ParaCada(vp, "Comp", [&](No k) {
         TComp& comp = c.vPrest.Comp.New();
         comp.xNome = Txt(k, "xNome");
-        comp.vComp = DecDouble(k, "vComp");
+        comp.vComp = Dec(k, "vComp");
     });
     Imp(Filho(inf, "imp"));
 
@@ -294,68 +294,68 @@ void Leitura::Imp(No n)
     No icms = Filho(n, "ICMS");
     if (No g = Filho(icms, "ICMS00")) {
         i.SituTrib = cst00;
-        i.ICMS00.vBC = DecDouble(g, "vBC");
-        i.ICMS00.pICMS = DecDouble(g, "pICMS");
-        i.ICMS00.vICMS = DecDouble(g, "vICMS");
+        i.ICMS00.vBC = Dec(g, "vBC");
+        i.ICMS00.pICMS = Dec(g, "pICMS");
+        i.ICMS00.vICMS = Dec(g, "vICMS");
     } else if (No g20 = Filho(icms, "ICMS20")) {
         i.SituTrib = cst20;
-        i.ICMS20.pRedBC = DecDouble(g20, "pRedBC");
-        i.ICMS20.vBC = DecDouble(g20, "vBC");
-        i.ICMS20.pICMS = DecDouble(g20, "pICMS");
-        i.ICMS20.vICMS = DecDouble(g20, "vICMS");
-        i.ICMS20.vICMSDeson = DecDouble(g20, "vICMSDeson");
+        i.ICMS20.pRedBC = Dec(g20, "pRedBC");
+        i.ICMS20.vBC = Dec(g20, "vBC");
+        i.ICMS20.pICMS = Dec(g20, "pICMS");
+        i.ICMS20.vICMS = Dec(g20, "vICMS");
+        i.ICMS20.vICMSDeson = Dec(g20, "vICMSDeson");
         i.ICMS20.cBenef = Txt(g20, "cBenef");
     } else if (No g45 = Filho(icms, "ICMS45")) {
         i.SituTrib = Enum<TpcnCSTIcms>(g45, "CST");
         i.ICMS45.CST = i.SituTrib;
-        i.ICMS45.vICMSDeson = DecDouble(g45, "vICMSDeson");
+        i.ICMS45.vICMSDeson = Dec(g45, "vICMSDeson");
         i.ICMS45.cBenef = Txt(g45, "cBenef");
     } else if (No g60 = Filho(icms, "ICMS60")) {
         i.SituTrib = cst60;
-        i.ICMS60.vBCSTRet = DecDouble(g60, "vBCSTRet");
-        i.ICMS60.vICMSSTRet = DecDouble(g60, "vICMSSTRet");
-        i.ICMS60.pICMSSTRet = DecDouble(g60, "pICMSSTRet");
-        i.ICMS60.vCred = DecDouble(g60, "vCred");
-        i.ICMS60.vICMSDeson = DecDouble(g60, "vICMSDeson");
+        i.ICMS60.vBCSTRet = Dec(g60, "vBCSTRet");
+        i.ICMS60.vICMSSTRet = Dec(g60, "vICMSSTRet");
+        i.ICMS60.pICMSSTRet = Dec(g60, "pICMSSTRet");
+        i.ICMS60.vCred = Dec(g60, "vCred");
+        i.ICMS60.vICMSDeson = Dec(g60, "vICMSDeson");
         i.ICMS60.cBenef = Txt(g60, "cBenef");
     } else if (No g90 = Filho(icms, "ICMS90")) {
         i.SituTrib = cst90;
-        i.ICMS90.pRedBC = DecDouble(g90, "pRedBC");
-        i.ICMS90.vBC = DecDouble(g90, "vBC");
-        i.ICMS90.pICMS = DecDouble(g90, "pICMS");
-        i.ICMS90.vICMS = DecDouble(g90, "vICMS");
-        i.ICMS90.vCred = DecDouble(g90, "vCred");
-        i.ICMS90.vICMSDeson = DecDouble(g90, "vICMSDeson");
+        i.ICMS90.pRedBC = Dec(g90, "pRedBC");
+        i.ICMS90.vBC = Dec(g90, "vBC");
+        i.ICMS90.pICMS = Dec(g90, "pICMS");
+        i.ICMS90.vICMS = Dec(g90, "vICMS");
+        i.ICMS90.vCred = Dec(g90, "vCred");
+        i.ICMS90.vICMSDeson = Dec(g90, "vICMSDeson");
         i.ICMS90.cBenef = Txt(g90, "cBenef");
     } else if (No go = Filho(icms, "ICMSOutraUF")) {
         i.SituTrib = cstICMSOutraUF;
-        i.ICMSOutraUF.pRedBCOutraUF = DecDouble(go, "pRedBCOutraUF");
-        i.ICMSOutraUF.vBCOutraUF = DecDouble(go, "vBCOutraUF");
-        i.ICMSOutraUF.pICMSOutraUF = DecDouble(go, "pICMSOutraUF");
-        i.ICMSOutraUF.vICMSOutraUF = DecDouble(go, "vICMSOutraUF");
-        i.ICMSOutraUF.vICMSDeson = DecDouble(go, "vICMSDeson");
+        i.ICMSOutraUF.pRedBCOutraUF = Dec(go, "pRedBCOutraUF");
+        i.ICMSOutraUF.vBCOutraUF = Dec(go, "vBCOutraUF");
+        i.ICMSOutraUF.pICMSOutraUF = Dec(go, "pICMSOutraUF");
+        i.ICMSOutraUF.vICMSOutraUF = Dec(go, "vICMSOutraUF");
+        i.ICMSOutraUF.vICMSDeson = Dec(go, "vICMSDeson");
         i.ICMSOutraUF.cBenef = Txt(go, "cBenef");
     } else if (No gs = Filho(icms, "ICMSSN")) {
         i.SituTrib = cstICMSSN;
         i.ICMSSN.indSN = Int(gs, "indSN");
     }
-    m.vTotTrib = DecDouble(n, "vTotTrib");
+    m.vTotTrib = Dec(n, "vTotTrib");
     m.infAdFisco = Txt(n, "infAdFisco");
     if (No u = Filho(n, "ICMSUFFim")) {
-        m.ICMSUFFim.vBCUFFim = DecDouble(u, "vBCUFFim");
-        m.ICMSUFFim.pFCPUFFim = DecDouble(u, "pFCPUFFim");
-        m.ICMSUFFim.pICMSUFFim = DecDouble(u, "pICMSUFFim");
-        m.ICMSUFFim.pICMSInter = DecDouble(u, "pICMSInter");
-        m.ICMSUFFim.vFCPUFFim = DecDouble(u, "vFCPUFFim");
-        m.ICMSUFFim.vICMSUFFim = DecDouble(u, "vICMSUFFim");
-        m.ICMSUFFim.vICMSUFIni = DecDouble(u, "vICMSUFIni");
+        m.ICMSUFFim.vBCUFFim = Dec(u, "vBCUFFim");
+        m.ICMSUFFim.pFCPUFFim = Dec(u, "pFCPUFFim");
+        m.ICMSUFFim.pICMSUFFim = Dec(u, "pICMSUFFim");
+        m.ICMSUFFim.pICMSInter = Dec(u, "pICMSInter");
+        m.ICMSUFFim.vFCPUFFim = Dec(u, "vFCPUFFim");
+        m.ICMSUFFim.vICMSUFFim = Dec(u, "vICMSUFFim");
+        m.ICMSUFFim.vICMSUFIni = Dec(u, "vICMSUFIni");
     }
     if (No f = Filho(n, "infTribFed")) {
-        m.infTribFed.vPIS = DecDouble(f, "vPIS");
-        m.infTribFed.vCOFINS = DecDouble(f, "vCOFINS");
-        m.infTribFed.vIR = DecDouble(f, "vIR");
-        m.infTribFed.vINSS = DecDouble(f, "vINSS");
-        m.infTribFed.vCSLL = DecDouble(f, "vCSLL");
+        m.infTribFed.vPIS = Dec(f, "vPIS");
+        m.infTribFed.vCOFINS = Dec(f, "vCOFINS");
+        m.infTribFed.vIR = Dec(f, "vIR");
+        m.infTribFed.vINSS = Dec(f, "vINSS");
+        m.infTribFed.vCSLL = Dec(f, "vCSLL");
     }
 }
 
@@ -365,16 +365,16 @@ void Leitura::InfCTeNorm(No n)
         return;
     TInfCTeNorm& norm = c.infCTeNorm;
     if (No k = Filho(n, "infCarga")) {
-        norm.infCarga.vCarga = DecDouble(k, "vCarga");
+        norm.infCarga.vCarga = Dec(k, "vCarga");
         norm.infCarga.proPred = Txt(k, "proPred");
         norm.infCarga.xOutCat = Txt(k, "xOutCat");
         ParaCada(k, "infQ", [&](No q) {
             TInfQ& infQ = norm.infCarga.infQ.New();
             infQ.cUnid = Enum<TUnidMed>(q, "cUnid");
             infQ.tpMed = Txt(q, "tpMed");
-            infQ.qCarga = DecDouble(q, "qCarga");
+            infQ.qCarga = Dec(q, "qCarga");
         });
-        norm.infCarga.vCargaAverb = DecDouble(k, "vCargaAverb");
+        norm.infCarga.vCargaAverb = Dec(k, "vCargaAverb");
     }
     InfDoc(Filho(n, "infDoc"));
     DocAnt(Filho(n, "docAnt"));
@@ -385,8 +385,8 @@ void Leitura::InfCTeNorm(No n)
         novo.cCor = Txt(v, "cCor");
         novo.xCor = Txt(v, "xCor");
         novo.cMod = Txt(v, "cMod");
-        novo.vUnit = DecDouble(v, "vUnit");
-        novo.vFrete = DecDouble(v, "vFrete");
+        novo.vUnit = Dec(v, "vUnit");
+        novo.vFrete = Dec(v, "vFrete");
     });
     Cobr(Filho(n, "cobr"));
     InfCteSub(Filho(n, "infCteSub"));
@@ -398,7 +398,7 @@ void Leitura::InfCTeNorm(No n)
 
     if (No s = Filho(n, "infServico")) {
         norm.infServico.xDescServ = Txt(s, "xDescServ");
-        norm.infServico.qCarga = DecDouble(Filho(s, "infQ"), "qCarga");
+        norm.infServico.qCarga = Dec(Filho(s, "infQ"), "qCarga");
     }
     ParaCada(n, "infDocRef", [&](No d) {
         TInfDocRef& ref = norm.infDocRef.New();
@@ -406,7 +406,7 @@ void Leitura::InfCTeNorm(No n)
         ref.serie = Txt(d, "serie");
         ref.subserie = Txt(d, "subserie");
         ref.dEmi = Dat(d, "dEmi");
-        ref.vDoc = DecDouble(d, "vDoc");
+        ref.vDoc = Dec(d, "vDoc");
         ref.chBPe = Txt(d, "chBPe");
     });
     ParaCada(n, "seg", [&](No s) {
@@ -422,7 +422,7 @@ void Leitura::InfCTeNorm(No n)
         ParaCada(t, "Comp", [&](No k) {
             TCompGTVe& comp = gtv.Comp.New();
             comp.tpComp = Int(k, "tpComp");
-            comp.vComp = DecDouble(k, "vComp");
+            comp.vComp = Dec(k, "vComp");
             comp.xComp = Txt(k, "xComp");
         });
     });
@@ -433,7 +433,7 @@ void Leitura::UnidCarga(No n, TInfUnidCarga& u)
     u.tpUnidCarga = Enum<TpcnUnidCarga>(n, "tpUnidCarga");
     u.idUnidCarga = Txt(n, "idUnidCarga");
     ParaCada(n, "lacUnidCarga", [&](No l) { u.lacUnidCarga.New().nLacre = Txt(l, "nLacre"); });
-    u.qtdRat = DecDouble(n, "qtdRat");
+    u.qtdRat = Dec(n, "qtdRat");
 }
 
 void Leitura::Unidades(No n, TColecao<TInfUnidCarga>& cargas, TColecao<TInfUnidTransp>& transportes)
@@ -445,7 +445,7 @@ void Leitura::Unidades(No n, TColecao<TInfUnidCarga>& cargas, TColecao<TInfUnidT
         ut.idUnidTransp = Txt(t, "idUnidTransp");
         ParaCada(t, "lacUnidTransp", [&](No l) { ut.lacUnidTransp.New().nLacre = Txt(l, "nLacre"); });
         ParaCada(t, "infUnidCarga", [&](No u) { UnidCarga(u, ut.infUnidCarga.New()); });
-        ut.qtdRat = DecDouble(t, "qtdRat");
+        ut.qtdRat = Dec(t, "qtdRat");
     });
 }
 
@@ -460,14 +460,14 @@ void Leitura::InfDoc(No n)
         nf.serie = Txt(x, "serie");
         nf.nDoc = Txt(x, "nDoc");
         nf.dEmi = Dat(x, "dEmi");
-        nf.vBC = DecDouble(x, "vBC");
-        nf.vICMS = DecDouble(x, "vICMS");
-        nf.vBCST = DecDouble(x, "vBCST");
-        nf.vST = DecDouble(x, "vST");
-        nf.vProd = DecDouble(x, "vProd");
-        nf.vNF = DecDouble(x, "vNF");
+        nf.vBC = Dec(x, "vBC");
+        nf.vICMS = Dec(x, "vICMS");
+        nf.vBCST = Dec(x, "vBCST");
+        nf.vST = Dec(x, "vST");
+        nf.vProd = Dec(x, "vProd");
+        nf.vNF = Dec(x, "vNF");
         nf.nCFOP = Int(x, "nCFOP");
-        nf.nPeso = DecDouble(x, "nPeso");
+        nf.nPeso = Dec(x, "nPeso");
         nf.PIN = Txt(x, "PIN");
         nf.dPrev = Dat(x, "dPrev");
         Unidades(x, nf.infUnidCarga, nf.infUnidTransp);
@@ -485,7 +485,7 @@ void Leitura::InfDoc(No n)
         o.descOutros = Txt(x, "descOutros");
         o.nDoc = Txt(x, "nDoc");
         o.dEmi = Dat(x, "dEmi");
-        o.vDocFisc = DecDouble(x, "vDocFisc");
+        o.vDocFisc = Dec(x, "vDocFisc");
         o.dPrev = Dat(x, "dPrev");
         Unidades(x, o.infUnidCarga, o.infUnidTransp);
     });
@@ -557,8 +557,8 @@ void Leitura::Modal(No n)
     }
     if (No a = Filho(n, "aquav")) {
         TAquav& aq = c.infCTeNorm.aquav;
-        aq.vPrest = DecDouble(a, "vPrest");
-        aq.vAFRMM = DecDouble(a, "vAFRMM");
+        aq.vPrest = Dec(a, "vPrest");
+        aq.vAFRMM = Dec(a, "vAFRMM");
         aq.xNavio = Txt(a, "xNavio");
         ParaCada(a, "balsa", [&](No b) { aq.balsa.New().xBalsa = Txt(b, "xBalsa"); });
         aq.nViag = Txt(a, "nViag");
@@ -575,15 +575,15 @@ void Leitura::Cobr(No n)
     TCobr& k = c.infCTeNorm.cobr;
     if (No f = Filho(n, "fat")) {
         k.fat.nFat = Txt(f, "nFat");
-        k.fat.vOrig = DecDouble(f, "vOrig");
-        k.fat.vDesc = DecDouble(f, "vDesc");
-        k.fat.vLiq = DecDouble(f, "vLiq");
+        k.fat.vOrig = Dec(f, "vOrig");
+        k.fat.vDesc = Dec(f, "vDesc");
+        k.fat.vLiq = Dec(f, "vLiq");
     }
     ParaCada(n, "dup", [&](No d) {
         TDup& dup = k.dup.New();
         dup.nDup = Txt(d, "nDup");
         dup.dVenc = Dat(d, "dVenc");
-        dup.vDup = DecDouble(d, "vDup");
+        dup.vDup = Dec(d, "vDup");
     });
 }
 
@@ -603,7 +603,7 @@ void Leitura::InfCteSub(No n)
             s.tomaICMS.refNF.serie = Int(r, "serie");
             s.tomaICMS.refNF.subserie = Int(r, "subserie");
             s.tomaICMS.refNF.nro = Int(r, "nro");
-            s.tomaICMS.refNF.valor = DecDouble(r, "valor");
+            s.tomaICMS.refNF.valor = Dec(r, "valor");
             s.tomaICMS.refNF.dEmi = Dat(r, "dEmi");
         }
     }

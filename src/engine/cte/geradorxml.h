@@ -376,27 +376,6 @@ public:
         Elemento(tag, v);
     }
 
-    void Dec(const char* id, QLatin1String tag, int max, int casas, Ocorrencia oc, double valor,
-             const char* descricao)
-    {
-        if (oc == Opc && valor == 0)
-            return;
-        const double escala = std::pow(10.0, casas);
-        const double escalado = valor * escala;
-        if (std::fabs(escalado - std::round(escalado)) > 1e-9 * std::max(1.0, std::fabs(escalado)))
-            Alerta(id, tag, descricao, QStringLiteral("Numero máximo de casas decimais permitidas: %1").arg(casas));
-        QString v;
-        if (m_op.SuprimirDecimais && std::round(escalado) == std::round(valor) * escala)
-            v = QString::number(static_cast<qint64>(std::llround(valor)));
-        else
-            v = QString::number(valor, 'f', casas);
-        if (m_op.DecimalChar != QLatin1String("."))
-            v.replace(QLatin1Char('.'), m_op.DecimalChar);
-        if (max > 0 && v.size() > max)
-            Alerta(id, tag, descricao, QStringLiteral("Tamanho maior que o máximo permitido [%1]").arg(v));
-        Elemento(tag, v);
-    }
-
     void Data(const char* id, QLatin1String tag, Ocorrencia oc, const QDate& valor, const char* descricao)
     {
         EscreverComTamanho(id, tag, 0, 0, oc, valor.isValid() ? valor.toString(QStringLiteral("yyyy-MM-dd")) : QString(),
