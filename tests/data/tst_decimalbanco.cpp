@@ -37,19 +37,17 @@ void TstDecimalBanco::idaEVolta_data()
 {
     QTest::addColumn<Decimal>("valor");
     QTest::addColumn<QString>("coluna");
-    QTest::addColumn<QString>("lido"); // as the column's scale gives it back
-    QTest::newRow("centavos") << Decimal("0.10") << "V2" << "0.10";
-    QTest::newRow("maior valor de TDec_1302") << Decimal("9999999999999.99") << "V2" << "9999999999999.99";
-    QTest::newRow("quatro casas") << Decimal("18145.0125") << "V4" << "18145.0125";
-    QTest::newRow("negativo") << Decimal("-0.5") << "V2" << "-0.50";
-    QTest::newRow("inteiro em NUMERIC(9,2)") << Decimal("1500") << "V9" << "1500.00";
+    QTest::newRow("centavos") << Decimal("0.10") << "V2";
+    QTest::newRow("maior valor de TDec_1302") << Decimal("9999999999999.99") << "V2";
+    QTest::newRow("quatro casas") << Decimal("18145.0125") << "V4";
+    QTest::newRow("negativo") << Decimal("-0.5") << "V2";
+    QTest::newRow("inteiro em NUMERIC(9,2)") << Decimal("1500") << "V9";
 }
 
 void TstDecimalBanco::idaEVolta()
 {
     QFETCH(Decimal, valor);
     QFETCH(QString, coluna);
-    QFETCH(QString, lido);
     static int id = 0;
     ++id;
     QSqlQuery insere(m_banco->dm().Conec());
@@ -62,9 +60,11 @@ void TstDecimalBanco::idaEVolta()
     QSqlQuery exato(m_banco->dm().Conec());
     exato.setNumericalPrecisionPolicy(QSql::HighPrecision);
     QVERIFY2(exato.exec(sql) && exato.next(), qPrintable(exato.lastError().text()));
+    // The driver gives text, without the zeros at the end of the decimals.
+    QCOMPARE(exato.value(0).typeId(), int(QMetaType::QString));
     const std::optional<Decimal> texto = Decimal::DoBanco(exato.value(0));
     QVERIFY(texto);
-    QCOMPARE(texto->Texto(), lido);
+    QCOMPARE(*texto, valor);
 
     // The driver's default policy for a NUMERIC column: a double, still read exactly.
     const std::optional<Decimal> padrao = Decimal::DoBanco(m_banco->valor(sql));

@@ -241,7 +241,7 @@ QString NomeModelo(const TCTe& c)
 QString ChaveContingencia(const TCTe& c)
 {
     const Decimal icms = c.imp.ICMS.ICMS00.vICMS + c.imp.ICMS.ICMS20.vICMS + c.imp.ICMS.ICMS90.vICMS
-                        + c.imp.ICMS.ICMSOutraUF.vICMSOutraUF;
+                         + c.imp.ICMS.ICMSOutraUF.vICMSOutraUF;
     const QString base = QString::number(c.ide.cUF).rightJustified(2, u'0') + EnumParaStr(c.ide.tpEmis)
                          + Func::SomenteDigitos(c.emit_.CNPJ).rightJustified(14, u'0')
                          + QString::number(c.vPrest.vTPrest.Arredondado(2).Mantissa()).rightJustified(14, u'0')
