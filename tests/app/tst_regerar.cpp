@@ -30,7 +30,7 @@ QString documento(int numero, int modelo, const QString& forma)
     c.emit_.enderEmit.cMun = 3550308;
     c.emit_.enderEmit.xMun = QStringLiteral("SAO PAULO");
     c.emit_.enderEmit.UF = QStringLiteral("SP");
-    c.vPrest.vTPrest = 250.5;
+    c.vPrest.vTPrest = "250.5";
     item.GerarXML();
     if (forma.startsWith(QLatin1String("proc"))) {
         c.procCTe.chCTe = item.NumID();

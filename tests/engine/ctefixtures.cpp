@@ -172,8 +172,8 @@ TCTe CTeCompleto(TVersaoCTe versao)
     c.vPrest.vTPrest = 1500;
     c.vPrest.vRec = 1500;
     c.vPrest.Comp.New() = {QStringLiteral("FRETE PESO"), 1200};
-    c.vPrest.Comp.New() = {QStringLiteral("PEDAGIO"), 50.5};
-    c.vPrest.Comp.New() = {QStringLiteral("GRIS"), 249.5};
+    c.vPrest.Comp.New() = {QStringLiteral("PEDAGIO"), "50.5"};
+    c.vPrest.Comp.New() = {QStringLiteral("GRIS"), "249.5"};
 
     c.imp.ICMS.SituTrib = cst00;
     c.imp.ICMS.ICMS00.vBC = 1500;
@@ -190,13 +190,13 @@ TCTe CTeCompleto(TVersaoCTe versao)
     c.imp.ICMSUFFim.vICMSUFIni = 0;
 
     TInfCTeNorm& n = c.infCTeNorm;
-    n.infCarga.vCarga = 25000.5;
+    n.infCarga.vCarga = "25000.5";
     n.infCarga.proPred = QStringLiteral("ELETRONICOS");
     n.infCarga.xOutCat = QStringLiteral("FRAGIL");
-    n.infCarga.infQ.New() = {uKG, QStringLiteral("PESO BRUTO"), 1250.755};
-    n.infCarga.infQ.New() = {uM3, QStringLiteral("VOLUME"), 3.5};
+    n.infCarga.infQ.New() = {uKG, QStringLiteral("PESO BRUTO"), "1250.755"};
+    n.infCarga.infQ.New() = {uM3, QStringLiteral("VOLUME"), "3.5"};
     n.infCarga.infQ.New() = {uUNIDADE, QStringLiteral("CAIXAS"), 40};
-    n.infCarga.vCargaAverb = 25000.5;
+    n.infCarga.vCargaAverb = "25000.5";
 
     TInfNFe& nfe1 = n.infDoc.infNFe.New();
     nfe1.chave = kChaveNFe1;
@@ -206,7 +206,7 @@ TCTe CTeCompleto(TVersaoCTe versao)
     uc.tpUnidCarga = ucContainer;
     uc.idUnidCarga = QStringLiteral("ABCU1234567");
     uc.lacUnidCarga.New().nLacre = QStringLiteral("L-001");
-    uc.qtdRat = 1.5;
+    uc.qtdRat = "1.5";
     TInfNFe& nfe2 = n.infDoc.infNFe.New();
     nfe2.chave = kChaveNFe2;
     TInfUnidTransp& ut = nfe2.infUnidTransp.New();
@@ -258,7 +258,7 @@ TCTe CTeCompleto(TVersaoCTe versao)
     v.RENAVAM = QStringLiteral("123456789");
     v.tara = 8000;
     n.rodo.moto.New() = {QStringLiteral("MOTORISTA UM"), kCpfExpedidor};
-    n.rodo.valePed.New() = {kCnpjRespTec, QStringLiteral("999"), kCnpjEmitente, 35.9};
+    n.rodo.valePed.New() = {kCnpjRespTec, QStringLiteral("999"), kCnpjEmitente, "35.9"};
     TPeri& peri = n.peri.New();
     peri.nONU = QStringLiteral("1203");
     peri.xNomeAE = QStringLiteral("GASOLINA");

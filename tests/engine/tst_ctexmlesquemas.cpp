@@ -247,7 +247,7 @@ void TstCTeXmlEsquemas::situacoesDoICMS()
     i.ICMS45.cBenef = QStringLiteral("PR800001");
     i.ICMS60 = {cst60, 1500, 180, 12, 20, 0, QString()};
     i.ICMS90 = {cst90, 0, 1500, 12, 180, 0, 0, QString()};
-    i.ICMSOutraUF = {cstICMSOutraUF, 5, 1425, 7, 99.75, 0, QString()};
+    i.ICMSOutraUF = {cstICMSOutraUF, 5, 1425, 7, "99.75", 0, QString()};
     Verificar(cte, versao);
     if (QTest::currentTestFailed())
         return;
@@ -331,7 +331,7 @@ void TstCTeXmlEsquemas::documentosDaCarga()
             nf.vProd = 1000;
             nf.vNF = 1000;
             nf.nCFOP = 5102;
-            nf.nPeso = 125.5;
+            nf.nPeso = "125.5";
             nf.PIN = QStringLiteral("1234");
             nf.dPrev = QDate(2025, 1, 12);
             TInfUnidCarga& u = nf.infUnidCarga.New();

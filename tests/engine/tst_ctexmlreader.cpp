@@ -32,6 +32,7 @@ private slots:
     void leCTeProcessado();
     void leCTeOS();
     void leDocumentoSemProtocolo();
+    void valoresComoEscritos();
     void zeraModeloAntes();
     void aceitaMarcaDeOrdemEDeclaracao();
     void recusa_data();
@@ -123,6 +124,36 @@ void TstCTeXmlReader::leCTeOS()
     QCOMPARE(lido.infCTeNorm.rodoOS.veic.prop.IE, QStringLiteral("ISENTO"));
     QCOMPARE(lido.infCTeNorm.rodoOS.veic.prop.tpProp, tpOutros);
     QCOMPARE(lido.procCTe.cStat, 100);
+}
+
+// Numbers go from text to the model exactly and come back out as they were.
+void TstCTeXmlReader::valoresComoEscritos()
+{
+    TCTe cte = CTeFixtures::CTeCompleto(ve400);
+    const OpcoesXmlCTe op = CTeFixtures::Opcoes(ve400);
+    QString xml = Processado(cte, op);
+    const QString original = QStringLiteral("<vTPrest>1500.00</vTPrest>");
+    QVERIFY2(xml.contains(original), qPrintable(xml));
+    xml.replace(original, QStringLiteral("<vTPrest>1500.0000</vTPrest>"));
+
+    TCTe lido;
+    TCTeXmlReader leitor(lido);
+    QVERIFY2(leitor.LerXml(xml), qPrintable(leitor.Erro()));
+    QCOMPARE(lido.vPrest.vTPrest.Texto(), QStringLiteral("1500.0000"));
+    QCOMPARE(lido.infCTeNorm.infCarga.infQ[0].qCarga.Texto(), QStringLiteral("1250.7550"));
+
+    // Written again: the layout's decimals, no alert for zeros that carry no value.
+    TCTeXmlWriter w(lido, op);
+    QVERIFY2(w.GerarXml(), qPrintable(w.ListaDeAlertas().join(u'\n')));
+    const QRegularExpression numero(QStringLiteral("<([vpq][A-Z]\\w*)>([-0-9.]+)</"));
+    QStringList antes;
+    QStringList depois;
+    for (const auto& m : numero.globalMatch(Processado(cte, op)))
+        antes << m.captured(0);
+    for (const auto& m : numero.globalMatch(w.Xml()))
+        depois << m.captured(0);
+    QVERIFY(antes.size() > 10);
+    QCOMPARE(depois, antes);
 }
 
 void TstCTeXmlReader::leDocumentoSemProtocolo()

@@ -86,30 +86,30 @@ private slots:
 void TstCTeXmlWriter::decimais_data()
 {
     QTest::addColumn<int>("campo");
-    QTest::addColumn<double>("valor");
+    QTest::addColumn<Decimal>("valor");
     QTest::addColumn<bool>("suprimir");
     QTest::addColumn<QString>("xpath");
     QTest::addColumn<QString>("esperado"); // empty: text not checked
     QTest::addColumn<QString>("alerta");   // empty: no alert expected
     const QString vTPrest = QStringLiteral("//c:vPrest/c:vTPrest");
-    QTest::newRow("frete 1500") << 0 << 1500.0 << false << vTPrest << "1500.00" << "";
-    QTest::newRow("aliquota 12") << 1 << 12.0 << false << "//c:ICMS00/c:pICMS" << "12.00" << "";
-    QTest::newRow("quantidade 4 casas") << 2 << 1.5 << false << "//c:infQ[1]/c:qCarga" << "1.5000" << "";
-    QTest::newRow("valor da carga decimal") << 3 << 0.1 << false << "//c:infCarga/c:vCarga" << "0.10" << "";
-    QTest::newRow("casas demais") << 0 << 10.005 << false << vTPrest << ""
+    QTest::newRow("frete 1500") << 0 << Decimal("1500.0") << false << vTPrest << "1500.00" << "";
+    QTest::newRow("aliquota 12") << 1 << Decimal("12.0") << false << "//c:ICMS00/c:pICMS" << "12.00" << "";
+    QTest::newRow("quantidade 4 casas") << 2 << Decimal("1.5") << false << "//c:infQ[1]/c:qCarga" << "1.5000" << "";
+    QTest::newRow("valor da carga decimal") << 3 << Decimal("0.1") << false << "//c:infCarga/c:vCarga" << "0.10" << "";
+    QTest::newRow("casas demais") << 0 << Decimal("10.005") << false << vTPrest << ""
                                   << "Numero máximo de casas decimais permitidas: 2";
-    QTest::newRow("quantidade com 5 casas") << 2 << 1.00005 << false << "//c:infQ[1]/c:qCarga" << ""
+    QTest::newRow("quantidade com 5 casas") << 2 << Decimal("1.00005") << false << "//c:infQ[1]/c:qCarga" << ""
                                             << "Numero máximo de casas decimais permitidas: 4";
-    QTest::newRow("suprimir decimais inteiro") << 0 << 1500.0 << true << vTPrest << "1500" << "";
-    QTest::newRow("suprimir decimais fracao") << 0 << 1500.5 << true << vTPrest << "1500.50" << "";
-    QTest::newRow("maior que o maximo") << 0 << 1e14 << false << vTPrest << "100000000000000.00"
+    QTest::newRow("suprimir decimais inteiro") << 0 << Decimal("1500.0") << true << vTPrest << "1500" << "";
+    QTest::newRow("suprimir decimais fracao") << 0 << Decimal("1500.5") << true << vTPrest << "1500.50" << "";
+    QTest::newRow("maior que o maximo") << 0 << Decimal("100000000000000") << false << vTPrest << "100000000000000.00"
                                         << "Tamanho maior que o máximo permitido [100000000000000.00]";
 }
 
 void TstCTeXmlWriter::decimais()
 {
     QFETCH(int, campo);
-    QFETCH(double, valor);
+    QFETCH(Decimal, valor);
     QFETCH(bool, suprimir);
     QFETCH(QString, xpath);
     QFETCH(QString, esperado);

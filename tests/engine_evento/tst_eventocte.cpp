@@ -81,9 +81,9 @@ void OutrosTipos(TDetEvento& d, TTipoEvento tipo)
     switch (tipo) {
     case teEPEC:
         d.xJust = kJust;
-        d.vICMS = 12.5;
+        d.vICMS = "12.5";
         d.vTPrest = 100;
-        d.vCarga = 2500.75;
+        d.vCarga = "2500.75";
         d.toma4.toma = tmOutros;
         d.toma4.UF = QStringLiteral("SP");
         d.toma4.CNPJCPF = QStringLiteral("12345678000195");

@@ -58,7 +58,7 @@ TMDFe MDFeCompleto()
     d.CNPJForn = kCnpjFornecedora;
     d.CNPJPg = kCnpjContratante;
     d.nCompra = QStringLiteral("998877");
-    d.vValePed = 45.5;
+    d.vValePed = "45.5";
     d.tpValePed = tvTAG;
     r.infANTT.valePed.categCombVeic = QStringLiteral("02");
     r.infANTT.infContratante.New().CNPJCPF = kCnpjContratante;
@@ -66,11 +66,11 @@ TMDFe MDFeCompleto()
     aPrazo.xNome = QStringLiteral("CONTRATANTE EXEMPLO SA");
     aPrazo.CNPJCPF = kCnpjContratante;
     aPrazo.Comp.New() = {cpFrete, 1500, QStringLiteral("FRETE PESO")};
-    aPrazo.Comp.New() = {cpValePedagio, 45.5, {}};
-    aPrazo.vContrato = 1545.5;
+    aPrazo.Comp.New() = {cpValePedagio, "45.5", {}};
+    aPrazo.vContrato = "1545.5";
     aPrazo.indPag = ipPrazo;
-    aPrazo.infPrazo.New() = {1, QDate(2025, 2, 10), 772.75};
-    aPrazo.infPrazo.New() = {2, QDate(2025, 3, 10), 772.75};
+    aPrazo.infPrazo.New() = {1, QDate(2025, 2, 10), "772.75"};
+    aPrazo.infPrazo.New() = {2, QDate(2025, 3, 10), "772.75"};
     aPrazo.infBanc.codBanco = QStringLiteral("001");
     aPrazo.infBanc.codAgencia = QStringLiteral("1234");
     TInfPag& aVista = r.infANTT.infPag.New();
@@ -139,9 +139,9 @@ TMDFe MDFeCompleto()
 
     m.tot.qCTe = 1;
     m.tot.qNFe = 2;
-    m.tot.vCarga = 25000.5;
+    m.tot.vCarga = "25000.5";
     m.tot.cUnid = uKG;
-    m.tot.qCarga = 12500.125;
+    m.tot.qCarga = "12500.125";
 
     m.lacres.New().nLacre = QStringLiteral("LACRE-001");
     m.autXML.New().CNPJCPF = kCnpjContratante;

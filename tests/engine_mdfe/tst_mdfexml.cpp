@@ -114,8 +114,8 @@ void TstMDFeXml::esquemas()
     v.infModal.rodo.veicTracao.prop = {};
     v.infModal.rodo.infANTT.infPag[0].infBanc = {};
     v.infModal.rodo.infANTT.infPag[0].infBanc.CNPJIPEF = kCnpjFornecedora;
-    v.prodPred.infLocalCarrega = {0, -23.550520, -46.633308};
-    v.prodPred.infLocalDescarrega = {0, -25.428954, -49.267137};
+    v.prodPred.infLocalCarrega = {0, "-23.550520", "-46.633308"};
+    v.prodPred.infLocalDescarrega = {0, "-25.428954", "-49.267137"};
     const QString variante = GerarAssinado(v, Opcoes(), &alertas);
     QVERIFY2(alertas.isEmpty(), qPrintable(alertas.join(QLatin1Char('\n'))));
     QCOMPARE(ErrosEsquema(variante, QStringLiteral("mdfe_v3.00.xsd")), QString());
@@ -194,7 +194,7 @@ void TstMDFeXml::alertas()
         m.emit_.xNome = QStringLiteral("   ");
         break;
     case 1:
-        m.tot.qCarga = 12.34567;
+        m.tot.qCarga = "12.34567";
         break;
     case 2:
         m.infDoc.infMunDescarga[0].infNFe[0].chNFe = QStringLiteral("3525011122233300018155001000000123100000001X");

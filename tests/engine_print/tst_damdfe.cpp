@@ -200,21 +200,21 @@ void TstDamdfe::totais_data()
 {
     QTest::addColumn<int>("qMDFe");
     QTest::addColumn<bool>("toneladas");
-    QTest::addColumn<double>("peso");
+    QTest::addColumn<Decimal>("peso");
     QTest::addColumn<QString>("rotulos");
     QTest::addColumn<QString>("valores");
-    QTest::newRow("NF-e em Kg") << 0 << false << 12500.125 << "QTDE CT-e QTDE NF-e PESO TOTAL (Kg)"
+    QTest::newRow("NF-e em Kg") << 0 << false << Decimal("12500.125") << "QTDE CT-e QTDE NF-e PESO TOTAL (Kg)"
                                 << "1 2 12.500,1250";
-    QTest::newRow("MDF-e em Ton") << 3 << true << 1234567.5 << "QTDE CT-e QTDE MDF-e PESO TOTAL (Ton)"
+    QTest::newRow("MDF-e em Ton") << 3 << true << Decimal("1234567.5") << "QTDE CT-e QTDE MDF-e PESO TOTAL (Ton)"
                                   << "1 3 1.234.567,5000";
-    QTest::newRow("peso pequeno") << 0 << false << 0.5 << "QTDE CT-e QTDE NF-e PESO TOTAL (Kg)" << "1 2 0,5000";
+    QTest::newRow("peso pequeno") << 0 << false << Decimal("0.5") << "QTDE CT-e QTDE NF-e PESO TOTAL (Kg)" << "1 2 0,5000";
 }
 
 void TstDamdfe::totais()
 {
     QFETCH(int, qMDFe);
     QFETCH(bool, toneladas);
-    QFETCH(double, peso);
+    QFETCH(Decimal, peso);
     QFETCH(QString, rotulos);
     QFETCH(QString, valores);
     TMDFe m = ManifestoTeste(true);

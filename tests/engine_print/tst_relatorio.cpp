@@ -177,7 +177,7 @@ void TstRelatorio::conjuntoDados()
     ConjuntoDados& itens = dados.Obter(QStringLiteral("Itens"));
     itens.Atribuir(QStringLiteral("Nome"), QStringLiteral("um nome bem mais longo que vinte"));
     QCOMPARE(itens.Valor(1, QStringLiteral("Nome")).toString(), QStringLiteral("um nome bem mais lon"));
-    QCOMPARE(itens.Valor(0, QStringLiteral("Valor")).toDouble(), 1000.5);
+    QCOMPARE(itens.Valor(0, QStringLiteral("Valor")).value<Decimal>(), Decimal("1000.5"));
     QVERIFY(itens.Valor(2, QStringLiteral("Nome")).isNull());
     QVERIFY_THROWS_EXCEPTION(ErroRelatorio, itens.Atribuir(QStringLiteral("Inexistente"), 1));
     QVERIFY_THROWS_EXCEPTION(ErroRelatorio, dados.Obter(QStringLiteral("Outro")));

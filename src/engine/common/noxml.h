@@ -2,6 +2,7 @@
 // Navigation of a parsed document for the document readers: children by
 // local name, their text, numbers, dates and the signature values.
 
+#include "common/decimal.h"
 #include "engine/common/dfemodelo.h"
 #include "engine/common/tabelaenum.h"
 
@@ -81,11 +82,11 @@ inline int Int(No pai, const char* nome)
     return Txt(pai, nome).trimmed().toInt();
 }
 
-inline double Dec(No pai, const char* nome)
+// The number as written, decimals kept; zero when absent or not a number (the
+// schema check refuses such a document before it is sent).
+inline Decimal Dec(No pai, const char* nome)
 {
-    QString t = Txt(pai, nome).trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    return t.toDouble();
+    return Decimal::Ler(Txt(pai, nome).trimmed()).value_or(Decimal());
 }
 
 inline QDate Dat(No pai, const char* nome)

@@ -3,14 +3,15 @@
 // groups and fields carry the names of the published layout, filled by the
 // builders or by TCTeXmlReader and turned into XML by TCTeXmlWriter.
 //
-// Conventions: money and quantities are doubles (0 = not informed for optional
-// elements), dates QDate, times QTime, date-times QDateTime (invalid = empty),
-// codes are the enumerations of pcnconversao.h, CNPJ/CPF are one text field
+// Conventions: money, quantities and rates are exact decimals
+// (common/decimal.h; 0 = not informed for optional elements), dates QDate,
+// times QTime, date-times QDateTime (invalid = empty), codes are the enumerations of pcnconversao.h, CNPJ/CPF are one text field
 // (`CNPJCPF`; 11 digits make a CPF). Two groups cannot carry their layout
 // names in C++: `compl` (an alternative token) is `compl_`, `emit` (a Qt
 // macro) is `emit_`. Fields that exist only in layout 2.00 are
 // kept so the builders can fill them; the writer decides what each layout gets.
 
+#include "common/decimal.h"
 #include "engine/common/dfemodelo.h"
 #include "engine/cte/pcnconversao.h"
 #include "engine/dfe/gruposdfe.h"
@@ -276,68 +277,68 @@ struct TToma {
 
 struct TComp {
     QString xNome;
-    double vComp = 0;
+    Decimal vComp;
     bool operator==(const TComp&) const = default;
 };
 
 struct TVPrest {
-    double vTPrest = 0;
-    double vRec = 0;
+    Decimal vTPrest;
+    Decimal vRec;
     TColecao<TComp> Comp;
     bool operator==(const TVPrest&) const = default;
 };
 
 struct TICMS00 {
     TpcnCSTIcms CST = cst00;
-    double vBC = 0;
-    double pICMS = 0;
-    double vICMS = 0;
+    Decimal vBC;
+    Decimal pICMS;
+    Decimal vICMS;
     bool operator==(const TICMS00&) const = default;
 };
 struct TICMS20 {
     TpcnCSTIcms CST = cst20;
-    double pRedBC = 0;
-    double vBC = 0;
-    double pICMS = 0;
-    double vICMS = 0;
-    double vICMSDeson = 0; // layout 4.00, with cBenef
+    Decimal pRedBC;
+    Decimal vBC;
+    Decimal pICMS;
+    Decimal vICMS;
+    Decimal vICMSDeson; // layout 4.00, with cBenef
     QString cBenef;
     bool operator==(const TICMS20&) const = default;
 };
 struct TICMS45 {
     TpcnCSTIcms CST = cst40; // 40, 41 or 51
-    double vICMSDeson = 0;
+    Decimal vICMSDeson;
     QString cBenef;
     bool operator==(const TICMS45&) const = default;
 };
 struct TICMS60 {
     TpcnCSTIcms CST = cst60;
-    double vBCSTRet = 0;
-    double vICMSSTRet = 0;
-    double pICMSSTRet = 0;
-    double vCred = 0;
-    double vICMSDeson = 0;
+    Decimal vBCSTRet;
+    Decimal vICMSSTRet;
+    Decimal pICMSSTRet;
+    Decimal vCred;
+    Decimal vICMSDeson;
     QString cBenef;
     bool operator==(const TICMS60&) const = default;
 };
 struct TICMS90 {
     TpcnCSTIcms CST = cst90;
-    double pRedBC = 0;
-    double vBC = 0;
-    double pICMS = 0;
-    double vICMS = 0;
-    double vCred = 0;
-    double vICMSDeson = 0;
+    Decimal pRedBC;
+    Decimal vBC;
+    Decimal pICMS;
+    Decimal vICMS;
+    Decimal vCred;
+    Decimal vICMSDeson;
     QString cBenef;
     bool operator==(const TICMS90&) const = default;
 };
 struct TICMSOutraUF {
     TpcnCSTIcms CST = cstICMSOutraUF;
-    double pRedBCOutraUF = 0;
-    double vBCOutraUF = 0;
-    double pICMSOutraUF = 0;
-    double vICMSOutraUF = 0;
-    double vICMSDeson = 0;
+    Decimal pRedBCOutraUF;
+    Decimal vBCOutraUF;
+    Decimal pICMSOutraUF;
+    Decimal vICMSOutraUF;
+    Decimal vICMSDeson;
     QString cBenef;
     bool operator==(const TICMSOutraUF&) const = default;
 };
@@ -362,29 +363,29 @@ struct TICMS {
 
 // Partition of the ICMS to the destination state; written when vBCUFFim is set.
 struct TICMSUFFim {
-    double vBCUFFim = 0;
-    double pFCPUFFim = 0;
-    double pICMSUFFim = 0;
-    double pICMSInter = 0;
-    double vFCPUFFim = 0;
-    double vICMSUFFim = 0;
-    double vICMSUFIni = 0;
+    Decimal vBCUFFim;
+    Decimal pFCPUFFim;
+    Decimal pICMSUFFim;
+    Decimal pICMSInter;
+    Decimal vFCPUFFim;
+    Decimal vICMSUFFim;
+    Decimal vICMSUFIni;
     bool operator==(const TICMSUFFim&) const = default;
 };
 
 // Federal taxes of the CT-e OS.
 struct TInfTribFed {
-    double vPIS = 0;
-    double vCOFINS = 0;
-    double vIR = 0;
-    double vINSS = 0;
-    double vCSLL = 0;
+    Decimal vPIS;
+    Decimal vCOFINS;
+    Decimal vIR;
+    Decimal vINSS;
+    Decimal vCSLL;
     bool operator==(const TInfTribFed&) const = default;
 };
 
 struct TImp {
     TICMS ICMS;
-    double vTotTrib = 0;
+    Decimal vTotTrib;
     QString infAdFisco;
     TICMSUFFim ICMSUFFim;
     TInfTribFed infTribFed;
@@ -396,16 +397,16 @@ struct TImp {
 struct TInfQ {
     TUnidMed cUnid = uM3;
     QString tpMed;
-    double qCarga = 0;
+    Decimal qCarga;
     bool operator==(const TInfQ&) const = default;
 };
 
 struct TInfCarga {
-    double vCarga = 0;
+    Decimal vCarga;
     QString proPred;
     QString xOutCat;
     TColecao<TInfQ> infQ;
-    double vCargaAverb = 0;
+    Decimal vCargaAverb;
     bool operator==(const TInfCarga&) const = default;
 };
 
@@ -418,7 +419,7 @@ struct TInfUnidCarga {
     TpcnUnidCarga tpUnidCarga = ucContainer;
     QString idUnidCarga;
     TColecao<TLacre> lacUnidCarga;
-    double qtdRat = 0;
+    Decimal qtdRat;
     bool operator==(const TInfUnidCarga&) const = default;
 };
 
@@ -427,7 +428,7 @@ struct TInfUnidTransp {
     QString idUnidTransp;
     TColecao<TLacre> lacUnidTransp;
     TColecao<TInfUnidCarga> infUnidCarga;
-    double qtdRat = 0;
+    Decimal qtdRat;
     bool operator==(const TInfUnidTransp&) const = default;
 };
 
@@ -438,14 +439,14 @@ struct TInfNF {
     QString serie;
     QString nDoc;
     QDate dEmi;
-    double vBC = 0;
-    double vICMS = 0;
-    double vBCST = 0;
-    double vST = 0;
-    double vProd = 0;
-    double vNF = 0;
+    Decimal vBC;
+    Decimal vICMS;
+    Decimal vBCST;
+    Decimal vST;
+    Decimal vProd;
+    Decimal vNF;
     int nCFOP = 0;
-    double nPeso = 0;
+    Decimal nPeso;
     QString PIN;
     QDate dPrev;
     TColecao<TInfUnidCarga> infUnidCarga;
@@ -467,7 +468,7 @@ struct TInfOutros {
     QString descOutros;
     QString nDoc;
     QDate dEmi;
-    double vDocFisc = 0;
+    Decimal vDocFisc;
     QDate dPrev;
     TColecao<TInfUnidCarga> infUnidCarga;
     TColecao<TInfUnidTransp> infUnidTransp;
@@ -539,7 +540,7 @@ struct TValePed { // layout 2.00
     QString CNPJForn;
     QString nCompra;
     QString CNPJPg;
-    double vValePed = 0;
+    Decimal vValePed;
     bool operator==(const TValePed&) const = default;
 };
 
@@ -631,8 +632,8 @@ struct TBalsa {
 };
 
 struct TAquav {
-    double vPrest = 0;
-    double vAFRMM = 0;
+    Decimal vPrest;
+    Decimal vAFRMM;
     QString nBooking; // layout 2.00
     QString nCtrl;    // layout 2.00
     QString xNavio;
@@ -665,23 +666,23 @@ struct TVeicNovos {
     QString cCor;
     QString xCor;
     QString cMod;
-    double vUnit = 0;
-    double vFrete = 0;
+    Decimal vUnit;
+    Decimal vFrete;
     bool operator==(const TVeicNovos&) const = default;
 };
 
 struct TFat {
     QString nFat;
-    double vOrig = 0;
-    double vDesc = 0;
-    double vLiq = 0;
+    Decimal vOrig;
+    Decimal vDesc;
+    Decimal vLiq;
     bool operator==(const TFat&) const = default;
 };
 
 struct TDup {
     QString nDup;
     QDate dVenc;
-    double vDup = 0;
+    Decimal vDup;
     bool operator==(const TDup&) const = default;
 };
 
@@ -697,7 +698,7 @@ struct TRefNF {
     int serie = 0;
     int subserie = 0;
     int nro = 0;
-    double valor = 0;
+    Decimal valor;
     QDate dEmi;
     bool operator==(const TRefNF&) const = default;
 };
@@ -739,14 +740,14 @@ struct TSeg {
     QString xSeg;
     QString nApol;
     QString nAver;
-    double vCarga = 0;
+    Decimal vCarga;
     bool operator==(const TSeg&) const = default;
 };
 
 // CT-e OS service and referenced documents.
 struct TInfServico {
     QString xDescServ;
-    double qCarga = 0;
+    Decimal qCarga;
     bool operator==(const TInfServico&) const = default;
 };
 
@@ -755,14 +756,14 @@ struct TInfDocRef {
     QString serie;
     QString subserie;
     QDate dEmi;
-    double vDoc = 0;
+    Decimal vDoc;
     QString chBPe; // when filled it replaces the paper reference
     bool operator==(const TInfDocRef&) const = default;
 };
 
 struct TCompGTVe {
     int tpComp = 1; // 1 to 6
-    double vComp = 0;
+    Decimal vComp;
     QString xComp;
     bool operator==(const TCompGTVe&) const = default;
 };

@@ -52,7 +52,7 @@ private:
     void GerarVPrest();
     void GerarImp();
     void GerarICMS();
-    void GerarDesoneracao(double vICMSDeson, const QString& cBenef);
+    void GerarDesoneracao(const Decimal& vICMSDeson, const QString& cBenef);
     void GerarInfCTeNorm();
     void GerarInfCTeNormOS();
     void GerarInfCarga();
@@ -551,7 +551,7 @@ void GeracaoCTe::GerarVPrest()
     g.Fecha(L("vPrest"));
 }
 
-void GeracaoCTe::GerarDesoneracao(double vICMSDeson, const QString& cBenef)
+void GeracaoCTe::GerarDesoneracao(const Decimal& vICMSDeson, const QString& cBenef)
 {
     if (!V400() || (vICMSDeson == 0 && cBenef.trimmed().isEmpty()))
         return;

@@ -2,6 +2,7 @@
 // Events on an issued CT-e (correction letter, cancellation and the published
 // types the program receives or may send) and the writer of their request.
 
+#include "common/decimal.h"
 #include "engine/cte/cte.h"
 #include "engine/cte/ctexmlwriter.h"
 #include "engine/cte/pcnconversao.h"
@@ -83,7 +84,7 @@ struct TEPECToma4 {
 
 struct TInfEspecieGTV {
     int tpEspecie = 1; // 1 notes, 2 coins, 3 other value, 4 gold
-    double vEspecie = 0;
+    Decimal vEspecie;
     bool operator==(const TInfEspecieGTV&) const = default;
 };
 
@@ -102,7 +103,7 @@ struct TInfGTV {
     QString subserie;
     QDate dEmi;
     QString nDV;
-    double qCarga = 0;
+    Decimal qCarga;
     TColecao<TInfEspecieGTV> infEspecie;
     TParteGTV rem;
     TParteGTV dest;
@@ -127,10 +128,10 @@ struct TDetEvento {
     QString nProt;
     QString xJust;
     // EPEC
-    double vICMS = 0;
-    double vICMSST = 0;
-    double vTPrest = 0;
-    double vCarga = 0;
+    Decimal vICMS;
+    Decimal vICMSST;
+    Decimal vTPrest;
+    Decimal vCarga;
     TEPECToma4 toma4;
     TpcteModal modal = mdRodoviario;
     QString UFIni;

@@ -20,9 +20,10 @@ int I(const LeitorXml& l, No de, const char* nome)
     return T(l, de, nome).toInt();
 }
 
-double D(const LeitorXml& l, No de, const char* nome)
+// The number as written; zero when absent or not a number.
+Decimal D(const LeitorXml& l, No de, const char* nome)
 {
-    return T(l, de, nome).toDouble();
+    return Decimal::Ler(T(l, de, nome).trimmed()).value_or(Decimal());
 }
 
 QDateTime DH(const LeitorXml& l, No de, const char* nome)

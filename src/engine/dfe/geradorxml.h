@@ -3,6 +3,7 @@
 // value formatting, size checks and alerts of the layout, escaping, the
 // signature template and the UTC offset of date-times.
 
+#include "common/decimal.h"
 #include "common/func.h"
 #include "engine/common/dfemodelo.h"
 #include "engine/dfe/opcoesxml.h"
@@ -350,21 +351,22 @@ public:
         Elemento(tag, v);
     }
 
-    // Decimal with `casas` places; `max` counts the separator.
-    void Dec(const char* id, QLatin1String tag, int max, int casas, Ocorrencia oc, double valor,
+    // Decimal with the layout's `casas` places; `max` counts the separator. A
+    // value with more decimals is alerted and written rounded half away from zero.
+    void Dec(const char* id, QLatin1String tag, int max, int casas, Ocorrencia oc, const Decimal& valor,
              const char* descricao)
     {
-        if (oc == Opc && valor == 0)
+        if (oc == Opc && valor.Zero())
             return;
-        const double escala = std::pow(10.0, casas);
-        const double escalado = valor * escala;
-        if (std::fabs(escalado - std::round(escalado)) > 1e-9 * std::max(1.0, std::fabs(escalado)))
+        if (!valor.CabeEm(casas))
             Alerta(id, tag, descricao, QStringLiteral("Numero máximo de casas decimais permitidas: %1").arg(casas));
         QString v;
-        if (m_op.SuprimirDecimais && std::round(escalado) == std::round(valor) * escala)
-            v = QString::number(static_cast<qint64>(std::llround(valor)));
-        else
-            v = QString::number(valor, 'f', casas);
+        try {
+            const Decimal arredondado = valor.Arredondado(casas);
+            v = m_op.SuprimirDecimais && arredondado.CabeEm(0) ? arredondado.Texto(0) : arredondado.Texto();
+        } catch (const std::overflow_error&) {
+            v = valor.Texto(); // far beyond any layout size: the size check below refuses it
+        }
         if (m_op.DecimalChar != QLatin1String("."))
             v.replace(QLatin1Char('.'), m_op.DecimalChar);
         if (max > 0 && v.size() > max)

@@ -3,13 +3,15 @@
 // fields carry the names of the published layout; filled by the builder or by
 // TMDFeXmlReader and turned into XML by TMDFeXmlWriter.
 //
-// Conventions as in the CT-e model: doubles for money and quantities
-// (0 = not informed where optional), QDateTime for date-times (invalid =
-// empty), enumerations for codes, one `CNPJCPF` field where the layout has a
-// CNPJ/CPF choice (11 digits make a CPF); `emit` is `emit_`. Groups every
-// family shares (issuer address, authorised downloaders, technical
-// responsible, protocol, signature) are those of gruposdfe.h.
+// Conventions as in the CT-e model: exact decimals (common/decimal.h) for
+// money, quantities and coordinates (0 = not informed where optional),
+// QDateTime for date-times (invalid = empty), enumerations for codes, one
+// `CNPJCPF` field where the layout has a CNPJ/CPF choice (11 digits make a
+// CPF); `emit` is `emit_`. Groups every family shares (issuer address,
+// authorised downloaders, technical responsible, protocol, signature) are
+// those of gruposdfe.h.
 
+#include "common/decimal.h"
 #include "engine/dfe/gruposdfe.h"
 #include "engine/mdfe/mdfeconversao.h"
 
@@ -78,7 +80,7 @@ struct TDispValePed {
     QString CNPJForn;
     QString CNPJPg;
     QString nCompra;
-    double vValePed = 0;
+    Decimal vValePed;
     TTipoValePedagio tpValePed = tvNenhum;
     bool operator==(const TDispValePed&) const = default;
 };
@@ -98,7 +100,7 @@ struct TInfContratante {
 
 struct TCompPag {
     TCompPagMDFe tpComp = cpValePedagio;
-    double vComp = 0;
+    Decimal vComp;
     QString xComp;
     bool operator==(const TCompPag&) const = default;
 };
@@ -106,7 +108,7 @@ struct TCompPag {
 struct TInfPrazo {
     int nParcela = 0;
     QDate dVenc;
-    double vParcela = 0;
+    Decimal vParcela;
     bool operator==(const TInfPrazo&) const = default;
 };
 
@@ -125,7 +127,7 @@ struct TInfPag {
     QString CNPJCPF;
     QString idEstrangeiro;
     TColecao<TCompPag> Comp;
-    double vContrato = 0;
+    Decimal vContrato;
     TIndPagMDFe indPag = ipVista;
     TIndicador indAntecipaAdiant = tiNao;
     TColecao<TInfPrazo> infPrazo; // written for term payments only
@@ -265,8 +267,8 @@ struct TSegMDFe {
 // coordinates.
 struct TInfLocal {
     int CEP = 0;
-    double latitude = 0;
-    double longitude = 0;
+    Decimal latitude;
+    Decimal longitude;
     bool operator==(const TInfLocal&) const = default;
 };
 
@@ -284,9 +286,9 @@ struct TTotMDFe {
     int qCTe = 0;
     int qNFe = 0;
     int qMDFe = 0;
-    double vCarga = 0;
+    Decimal vCarga;
     TUnidMed cUnid = uKG; // "01" KG or "02" TON
-    double qCarga = 0;
+    Decimal qCarga;
     bool operator==(const TTotMDFe&) const = default;
 };
 

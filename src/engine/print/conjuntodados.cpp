@@ -41,7 +41,8 @@ void ConjuntoDados::Atribuir(const QString& campo, const QVariant& valor)
         break;
     }
     case TipoCampo::Numero:
-        convertido = valor.toDouble();
+        // What is not a number counts as zero, as it always did here.
+        convertido = QVariant::fromValue(Decimal::DoBanco(valor).value_or(Decimal()));
         break;
     case TipoCampo::Inteiro:
         convertido = valor.toLongLong();

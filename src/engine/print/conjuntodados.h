@@ -2,10 +2,13 @@
 // Named datasets a report reads: tables of rows of named, typed fields, filled
 // by code before each document and emptied between documents.
 
+#include "common/decimal.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <concepts>
 #include <map>
 
 enum class TipoCampo { Texto, Numero, Inteiro, DataHora, Bytes };
@@ -28,8 +31,15 @@ public:
 
     // Starts a new row; Atribuir fills the last row added.
     void Acrescentar();
-    // Converts `valor` to the field's type (texts cut to the field's size).
+    // Converts `valor` to the field's type (texts cut to the field's size;
+    // numbers are kept as exact decimals).
     void Atribuir(const QString& campo, const QVariant& valor);
+    // Only for Decimal itself: integers and other values take the QVariant form.
+    template <std::same_as<Decimal> T>
+    void Atribuir(const QString& campo, const T& valor)
+    {
+        Atribuir(campo, QVariant::fromValue(valor));
+    }
     void Limpar() { m_linhas.clear(); }
 
     int Linhas() const { return static_cast<int>(m_linhas.size()); }

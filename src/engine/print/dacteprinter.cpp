@@ -239,11 +239,11 @@ QString NomeModelo(const TCTe& c)
 // service value in cents, own-ICMS and ST indicators, day of issue, check digit.
 QString ChaveContingencia(const TCTe& c)
 {
-    const double icms = c.imp.ICMS.ICMS00.vICMS + c.imp.ICMS.ICMS20.vICMS + c.imp.ICMS.ICMS90.vICMS
-                        + c.imp.ICMS.ICMSOutraUF.vICMSOutraUF;
+    const Decimal icms = c.imp.ICMS.ICMS00.vICMS + c.imp.ICMS.ICMS20.vICMS + c.imp.ICMS.ICMS90.vICMS
+                         + c.imp.ICMS.ICMSOutraUF.vICMSOutraUF;
     const QString base = QString::number(c.ide.cUF).rightJustified(2, u'0') + EnumParaStr(c.ide.tpEmis)
                          + Func::SomenteDigitos(c.emit_.CNPJ).rightJustified(14, u'0')
-                         + QString::number(qRound64(c.vPrest.vTPrest * 100)).rightJustified(14, u'0')
+                         + QString::number(c.vPrest.vTPrest.Arredondado(2).Mantissa()).rightJustified(14, u'0')
                          + (icms > 0 ? u'1' : u'2') + (c.imp.ICMS.ICMS60.vICMSSTRet > 0 ? u'1' : u'2')
                          + c.ide.dhEmi.toString(QStringLiteral("dd"));
     return base + QString::number(ChaveAcesso::DigitoModulo11(base));
@@ -323,7 +323,8 @@ void CarregarImposto(DadosRelatorio& dados, const TCTe& c)
     ConjuntoDados& d = dados.Obter(QStringLiteral("CalculoImposto"));
     d.Acrescentar();
     d.Atribuir(QStringLiteral("TXTSITTRIB"), L(TextoSituacao(icms.SituTrib)));
-    const auto valores = [&d](double bc, double aliquota, double imposto, double reducao, double credito) {
+    const auto valores = [&d](const Decimal& bc, const Decimal& aliquota, const Decimal& imposto, const Decimal& reducao,
+                              const Decimal& credito) {
         d.Atribuir(QStringLiteral("VBC"), bc);
         d.Atribuir(QStringLiteral("PICMS"), aliquota);
         d.Atribuir(QStringLiteral("VICMS"), imposto);
@@ -362,8 +363,8 @@ void CarregarImposto(DadosRelatorio& dados, const TCTe& c)
 void CarregarVolumes(DadosRelatorio& dados, const TCTe& c)
 {
     const TInfCarga& carga = c.infCTeNorm.infCarga;
-    double metrosCubicos = 0;
-    double unidades = 0;
+    Decimal metrosCubicos;
+    Decimal unidades;
     for (const TInfQ& q : carga.infQ) {
         if (q.cUnid == uM3)
             metrosCubicos += q.qCarga;
@@ -395,7 +396,7 @@ void CarregarVolumes(DadosRelatorio& dados, const TCTe& c)
 void CarregarComponentes(DadosRelatorio& dados, const TCTe& c)
 {
     ConjuntoDados& d = dados.Obter(QStringLiteral("ComponentesPrestacao"));
-    const auto linha = [&](const QString& nome, double valor) {
+    const auto linha = [&](const QString& nome, const Decimal& valor) {
         d.Acrescentar();
         d.Atribuir(QStringLiteral("Nome"), nome);
         d.Atribuir(QStringLiteral("Valor"), valor);
@@ -993,8 +994,8 @@ bool TDACTEPrinter::PrepareReportEvento()
             d.Atribuir(QStringLiteral("dhEntrega"), det.dhEntrega);
             d.Atribuir(QStringLiteral("nDoc"), det.nDoc);
             d.Atribuir(QStringLiteral("xNome"), det.xNome);
-            d.Atribuir(QStringLiteral("latitude"), det.latitude.toDouble());
-            d.Atribuir(QStringLiteral("longitude"), det.longitude.toDouble());
+            d.Atribuir(QStringLiteral("latitude"), det.latitude);
+            d.Atribuir(QStringLiteral("longitude"), det.longitude);
             d.Atribuir(QStringLiteral("nProtCE"), det.nProtCE);
         };
         if (inf.tpEvento != teCCe || det.infCorrecao.isEmpty()) {

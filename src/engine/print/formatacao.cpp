@@ -1,15 +1,26 @@
 #include "engine/print/formatacao.h"
 
 #include <QLocale>
-#include <QRegularExpression>
-#include <cmath>
 
 namespace Formatacao {
 
-QString Numero(double valor, const QString& formato)
+namespace {
+
+// Without the zeros at the end of its decimals: 12.50 -> 12.5, 3.000 -> 3.
+Decimal SemZerosFinais(const Decimal& valor)
+{
+    int casas = valor.Casas();
+    while (casas > 0 && valor.CabeEm(casas - 1))
+        --casas;
+    return valor.Arredondado(casas);
+}
+
+} // namespace
+
+QString Numero(const Decimal& valor, const QString& formato)
 {
     if (formato.isEmpty())
-        return QLocale::c().toString(valor, 'g', QLocale::FloatingPointShortest).replace('.', ',');
+        return SemZerosFinais(valor).Texto().replace('.', ',');
 
     static const QString simbolos = QStringLiteral("#0,.");
     qsizetype inicio = 0;
@@ -27,7 +38,10 @@ QString Numero(double valor, const QString& formato)
     const int decimaisFixas = static_cast<int>(decimal.count('0'));
     const int decimaisMaximas = decimaisFixas + static_cast<int>(decimal.count('#'));
 
-    QString texto = QString::number(std::fabs(valor), 'f', decimaisMaximas);
+    const Decimal arredondado = valor.Arredondado(decimaisMaximas);
+    QString texto = arredondado.Texto();
+    if (texto.startsWith('-'))
+        texto.remove(0, 1);
     QString parteInteira = texto.section('.', 0, 0);
     QString parteDecimal = texto.section('.', 1);
     while (parteDecimal.size() > decimaisFixas && parteDecimal.endsWith('0'))
@@ -43,8 +57,7 @@ QString Numero(double valor, const QString& formato)
     QString numero = parteInteira;
     if (!parteDecimal.isEmpty())
         numero += ',' + parteDecimal;
-    const bool zero = !(parteInteira + parteDecimal).contains(QRegularExpression(QStringLiteral("[1-9]")));
-    if (valor < 0 && !zero)
+    if (arredondado.Negativo())
         numero.prepend('-');
     return formato.left(inicio) + numero + formato.mid(fim);
 }
@@ -95,12 +108,12 @@ QString Valor(const QVariant& valor, const QString& formato)
     switch (valor.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
-        return Numero(valor.toDouble(), formato);
+        return Numero(Decimal::DoBanco(valor).value_or(Decimal()), formato);
     case QMetaType::LongLong:
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        return formato.isEmpty() ? valor.toString() : Numero(valor.toDouble(), formato);
+        return formato.isEmpty() ? valor.toString() : Numero(Decimal::DoBanco(valor).value_or(Decimal()), formato);
     case QMetaType::QDateTime:
         return DataHora(valor.toDateTime(), formato);
     case QMetaType::QDate:
@@ -110,6 +123,8 @@ QString Valor(const QVariant& valor, const QString& formato)
     case QMetaType::Bool:
         return valor.toBool() ? QStringLiteral("Sim") : QStringLiteral("Não");
     default:
+        if (valor.typeId() == qMetaTypeId<Decimal>())
+            return Numero(valor.value<Decimal>(), formato);
         return valor.toString();
     }
 }

@@ -2,6 +2,8 @@
 // Display formats of report fields, written the way template authors know
 // them: "#,##0.00" for numbers, "dd/mm/yyyy hh:nn" for dates.
 
+#include "common/decimal.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -12,7 +14,8 @@ namespace Formatacao {
 // "#" a digit shown when needed, "," anywhere before the decimal point turns
 // thousands separators on, "." the decimal point; other characters before or
 // after the pattern are printed as they are. Empty format: shortest form.
-QString Numero(double valor, const QString& formato);
+// Rounding is the decimal type's, half away from zero.
+QString Numero(const Decimal& valor, const QString& formato);
 
 // dd, d, mm (month), m, yyyy, yy, hh, h, nn (minutes), n, ss, s, zzz; other
 // characters are printed as they are. Empty format: "dd/mm/yyyy hh:nn:ss".
