@@ -3,6 +3,7 @@
 #include "tests/support/bancoteste.h"
 #include "data/dm.h"
 #include "tests/engine_mdfe/mdfefixtures.h"
+#include "tests/support/pastasteste.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -21,7 +22,7 @@ struct Resultado
 Resultado executa(const QStringList& argumentos)
 {
     QProcess p;
-    p.start(QStringLiteral(OBRANTEL_BIN_DIR "/obrantel-cli"), argumentos);
+    p.start(PastasTeste::Bin() + QStringLiteral("/obrantel-cli"), argumentos);
     if (!p.waitForFinished(120000))
         p.kill();
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),

@@ -3,6 +3,7 @@
 #include "tests/assinatura/certificadosteste.h"
 #include "tests/engine/ctefixtures.h"
 #include "tests/engine_mdfe/mdfefixtures.h"
+#include "tests/support/pastasteste.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -39,7 +40,7 @@ private:
             ambiente << QStringLiteral("OBRANTEL_SENHA_PFX=") + m_c.senha;
         else
             ambiente << QStringLiteral("OBRANTEL_SENHA_PFX=");
-        return Executar(QStringLiteral(OBRANTEL_BIN_DIR "/obrantel-cli"), args, saida, ambiente);
+        return Executar(PastasTeste::Bin() + QStringLiteral("/obrantel-cli"), args, saida, ambiente);
     }
 
 private slots:
@@ -92,7 +93,7 @@ private slots:
                  0);
         QCOMPARE(cli({QStringLiteral("verificar"), saidaXml}, &saida), 0);
         QCOMPARE(saida, QStringLiteral("Assinatura válida\n"));
-        QCOMPARE(cli({QStringLiteral("validar"), QStringLiteral("--schemas"), QStringLiteral(OBRANTEL_SCHEMAS_DIR),
+        QCOMPARE(cli({QStringLiteral("validar"), QStringLiteral("--schemas"), PastasTeste::Schemas(),
                       saidaXml},
                      &saida),
                  0);
@@ -179,7 +180,7 @@ private slots:
         QTest::newRow("sem assinatura") << QStringList{"verificar", cte} << true << 1
                                         << "Assinatura do elemento infCte não encontrada";
         QTest::newRow("validar sem assinatura")
-            << QStringList{"validar", "--schemas", OBRANTEL_SCHEMAS_DIR, cte} << true << 1
+            << QStringList{"validar", "--schemas", PastasTeste::Schemas(), cte} << true << 1
             << "cte_v3.00.xsd: --> 1871 - Element '{http://www.portalfiscal.inf.br/cte}CTe': Missing child "
                "element(s).";
         QTest::newRow("certificado") << QStringList{"certificado", "--pfx", m_c.outraRaiz} << true << 0

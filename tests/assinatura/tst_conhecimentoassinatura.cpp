@@ -3,6 +3,7 @@
 
 #include "tests/assinatura/certificadosteste.h"
 #include "tests/engine/ctefixtures.h"
+#include "tests/support/pastasteste.h"
 
 #include "engine/common/certificado.h"
 #include "engine/cte/conhecimentos.h"
@@ -31,7 +32,7 @@ private:
         motor.SSL().setSenha(m_c.senha);
         motor.SSL().setArquivoPFX(pfx);
         motor.Configuracoes().Arquivos().setSalvar(false);
-        motor.Configuracoes().Arquivos().setPathSchemas(QStringLiteral(OBRANTEL_SCHEMAS_DIR "/SchemasCTe"));
+        motor.Configuracoes().Arquivos().setPathSchemas(PastasTeste::Schemas() + QStringLiteral("/SchemasCTe"));
         motor.Configuracoes().Geral().setExibirErroSchema(exibirErroSchema);
     }
 

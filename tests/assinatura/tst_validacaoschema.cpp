@@ -2,6 +2,7 @@
 // and the cache of parsed schemas.
 
 #include "tests/engine/ctefixtures.h"
+#include "tests/support/pastasteste.h"
 
 #include "engine/common/dfessl.h"
 #include "engine/common/engineerror.h"
@@ -17,7 +18,7 @@ namespace {
 
 QString pastaCTe()
 {
-    return QStringLiteral(OBRANTEL_SCHEMAS_DIR) + QStringLiteral("/SchemasCTe");
+    return PastasTeste::Schemas() + QStringLiteral("/SchemasCTe");
 }
 
 // Written twice: the QR code of the simulated signature needs the key that

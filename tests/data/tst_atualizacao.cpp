@@ -2,6 +2,7 @@
 // the programs) on databases of the structure before 93178.
 
 #include "tests/support/bancoteste.h"
+#include "tests/support/pastasteste.h"
 #include "data/dataerror.h"
 #include "data/scriptrunner.h"
 
@@ -10,12 +11,12 @@
 
 namespace {
 
-const QString ScriptAtualizacao = QStringLiteral(OBRANTEL_BIN_DIR "/SCRIPTS/ESTRUTURA/93178-1.sql");
+const QString ScriptAtualizacao = PastasTeste::Bin() + QStringLiteral("/SCRIPTS/ESTRUTURA/93178-1.sql");
 
 std::unique_ptr<BancoTeste> bancoAntigo(const QStringList& rntrcs)
 {
     auto banco = std::make_unique<BancoTeste>(false);
-    banco->aplicaScript(OBRANTEL_FIXTURES_DIR "/estrutura-antiga.sql");
+    banco->aplicaScript(PastasTeste::Fixtures() + QStringLiteral("/estrutura-antiga.sql"));
     int cod = 0;
     for (const QString& rntrc : rntrcs)
         banco->executa(QStringLiteral("insert into VEICULOS (COD, COD_EMP, TIPO_VEICULO, UF_LICENCIADO, P_RNTRC) "

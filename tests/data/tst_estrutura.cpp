@@ -3,6 +3,7 @@
 // the next-code look-ups and the demo data.
 
 #include "tests/support/bancoteste.h"
+#include "tests/support/pastasteste.h"
 #include "data/dataerror.h"
 
 #include <QMap>
@@ -60,7 +61,7 @@ void TstEstrutura::initTestCase()
 void TstEstrutura::tabelasEColunasComoEsperado()
 {
     QMap<QString, Coluna> esperadas;
-    const QStringList linhas = lerArquivo(OBRANTEL_FIXTURES_DIR "/estrutura-esperada.csv").split(u'\n', Qt::SkipEmptyParts);
+    const QStringList linhas = lerArquivo(PastasTeste::Fixtures() + QStringLiteral("/estrutura-esperada.csv")).split(u'\n', Qt::SkipEmptyParts);
     for (const QString& linha : linhas.mid(1)) {
         const QStringList c = linha.split(u';');
         QCOMPARE(c.size(), 5);

@@ -1,4 +1,5 @@
 #include "tests/engine/validacaoxsd.h"
+#include "tests/support/pastasteste.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -72,7 +73,7 @@ QStringList ValidarDoc(xmlDoc* doc, const QString& esquema)
 
 QString PastaSchemas()
 {
-    return QStringLiteral(OBRANTEL_SCHEMAS_DIR);
+    return PastasTeste::Schemas();
 }
 
 QStringList Validar(const QString& xml, const QString& esquema)

@@ -1,4 +1,5 @@
 #include "tests/engine_mdfe/mdfefixtures.h"
+#include "tests/support/pastasteste.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -190,7 +191,7 @@ QString GerarAssinado(TMDFe& mdfe, const OpcoesXmlMDFe& opcoes, QStringList* ale
 
 QString Esquema(const QString& arquivo)
 {
-    return QDir(QStringLiteral(OBRANTEL_SCHEMAS_DIR)).filePath(QStringLiteral("SchemasMDFe/") + arquivo);
+    return QDir(PastasTeste::Schemas()).filePath(QStringLiteral("SchemasMDFe/") + arquivo);
 }
 
 } // namespace MDFeFixtures

@@ -4,6 +4,7 @@
 
 #include "tests/assinatura/certificadosteste.h"
 #include "tests/engine_mdfe/mdfefixtures.h"
+#include "tests/support/pastasteste.h"
 
 #include "engine/common/engineerror.h"
 #include "engine/mdfe/eventomdfe.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-const QString kSchemas = QStringLiteral(OBRANTEL_SCHEMAS_DIR "/SchemasMDFe");
+const QString kSchemas = PastasTeste::Schemas() + QStringLiteral("/SchemasMDFe");
 const QString kProtocolo = QStringLiteral("935250000012345");
 const QString kChave = MDFeFixtures::kChaveCompleto;
 

@@ -4,6 +4,7 @@
 #include "tests/engine/ctefixtures.h"
 #include "tests/engine_print/ferramentaspdf.h"
 #include "tests/engine_mdfe/mdfefixtures.h"
+#include "tests/support/pastasteste.h"
 
 #include <QFile>
 #include <QProcess>
@@ -21,7 +22,7 @@ struct Resultado {
 Resultado imprimir(const QStringList& argumentos)
 {
     QProcess p;
-    p.start(QStringLiteral(OBRANTEL_BIN_DIR "/obrantel-cli"), QStringList{QStringLiteral("imprimir")} + argumentos);
+    p.start(PastasTeste::Bin() + QStringLiteral("/obrantel-cli"), QStringList{QStringLiteral("imprimir")} + argumentos);
     if (!p.waitForFinished(120000))
         p.kill();
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),

@@ -1,6 +1,7 @@
 #include "dataui/impressaopapel.h"
 #include "engine/common/configuracoes.h"
 #include "tests/engine/ctefixtures.h"
+#include "tests/support/pastasteste.h"
 #include "engine/cte/ctewebservices.h"
 #include "engine/print/dacteprinter.h"
 #include "engine/print/errorelatorio.h"
@@ -43,7 +44,7 @@ double TopoPalavra(const QString& arquivo, const QString& palavra)
 
 QString Modelo(const QString& nome)
 {
-    return QStringLiteral(OBRANTEL_BIN_DIR "/Report/") + nome;
+    return PastasTeste::Bin() + QStringLiteral("/Report/") + nome;
 }
 
 // An authorised CT-e (or CT-e OS) with its key computed.

@@ -5,6 +5,7 @@
 #include "tests/engine_print/ferramentaspdf.h"
 #include "common/func.h"
 #include "tests/engine_mdfe/mdfefixtures.h"
+#include "tests/support/pastasteste.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -415,7 +416,7 @@ void TstDamdfe::enviarImprimeConfirmado()
     auto& conf = motor.Configuracoes();
     conf.Geral().setSSLLib(libWinCrypt);
     conf.Arquivos().setIniServicos(tabela);
-    conf.Arquivos().setPathSchemas(QStringLiteral(OBRANTEL_SCHEMAS_DIR "/SchemasMDFe"));
+    conf.Arquivos().setPathSchemas(PastasTeste::Schemas() + QStringLiteral("/SchemasMDFe"));
     conf.Arquivos().setPathSalvar(m_pasta.filePath(QStringLiteral("docs")));
     conf.WebServices().setUF(QStringLiteral("SP"));
     conf.Certificados().setArquivoPFX(certificados.a1);

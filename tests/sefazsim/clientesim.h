@@ -3,6 +3,7 @@
 // certificate, SOAP 1.2 envelopes as the client writes them, and the answer
 // document checked against its published schema.
 
+#include "tests/support/pastasteste.h"
 #include "engine/common/validacaoschema.h"
 
 #include <QDir>
@@ -16,7 +17,7 @@
 
 #include <memory>
 
-inline const QString Schemas = QStringLiteral(OBRANTEL_SCHEMAS_DIR);
+inline const QString Schemas = PastasTeste::Schemas();
 inline const QString NsSoap12 = QStringLiteral("http://www.w3.org/2003/05/soap-envelope");
 
 inline QByteArray ler(const QString& caminho)

@@ -12,6 +12,7 @@
 #include "common/inifile.h"
 #include "engine/cte/inutcte.h"
 #include "tests/support/simuladorsefaz.h"
+#include "tests/support/pastasteste.h"
 #include "engine/common/validacaoschema.h"
 
 #include <QDir>
@@ -30,7 +31,7 @@
 
 namespace {
 
-const QString Binario = QStringLiteral(OBRANTEL_BIN_DIR "/sefaz-sim");
+const QString Binario = PastasTeste::Bin() + QStringLiteral("/sefaz-sim");
 const QString CnCliente = QStringLiteral("EMPRESA TESTE:11222333000181");
 
 const Servico CTe300{QStringLiteral("/ws/cte/3.00/CTeStatusServico"),

@@ -4,6 +4,7 @@
 
 #include "tests/support/ambientesim.h"
 #include "tests/engine/ctefixtures.h"
+#include "tests/support/pastasteste.h"
 
 #include "engine/cte/cteengine.h"
 
@@ -18,7 +19,7 @@ struct CTeSim : AmbienteSim {
         conf.Geral().setVersaoDF(versao);
         conf.Geral().setSalvar(false);
         conf.Arquivos().setIniServicos(sim.Arquivo(QStringLiteral("CTeServicos.ini")));
-        conf.Arquivos().setPathSchemas(QStringLiteral(OBRANTEL_SCHEMAS_DIR)
+        conf.Arquivos().setPathSchemas(PastasTeste::Schemas()
                                        + (versao == ve400 ? QStringLiteral("/SchemasCTe400")
                                                           : QStringLiteral("/SchemasCTe")));
         conf.Arquivos().setPathSalvar(dir.filePath(QStringLiteral("docs")));

@@ -3,6 +3,7 @@
 // own state folder, a free port published in the "porta" file, the client
 // CA it accepts. Stopped with SIGTERM when the holder goes.
 
+#include "tests/support/pastasteste.h"
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -17,7 +18,7 @@ public:
     {
         m_pasta = pasta;
         m_processo.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_processo.start(QStringLiteral(OBRANTEL_BIN_DIR "/sefaz-sim"),
+        m_processo.start(PastasTeste::Bin() + QStringLiteral("/sefaz-sim"),
                          {QStringLiteral("--estado"), pasta, QStringLiteral("--ca-clientes"), caClientes});
         const QString arquivo = Arquivo(QStringLiteral("porta"));
         if (!QTest::qWaitFor([&] { return QFile::exists(arquivo) || m_processo.state() == QProcess::NotRunning; },

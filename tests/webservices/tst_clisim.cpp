@@ -6,6 +6,7 @@
 #include "tests/engine/ctefixtures.h"
 #include "tests/engine_mdfe/mdfefixtures.h"
 #include "tests/support/ambientesim.h"
+#include "tests/support/pastasteste.h"
 
 #include "engine/cte/ctexmlwriter.h"
 #include "common/func.h"
@@ -45,7 +46,7 @@ class TstCliSim : public QObject
                       const QString& tabela = QStringLiteral("CTeServicos.ini")) const
     {
         QProcess p;
-        p.start(QStringLiteral(OBRANTEL_BIN_DIR "/obrantel-cli"),
+        p.start(PastasTeste::Bin() + QStringLiteral("/obrantel-cli"),
                 argumentos
                     + QStringList{QStringLiteral("--uf"), uf, QStringLiteral("--ambiente"),
                                   QStringLiteral("2"), QStringLiteral("--pfx"), m_amb.c.a1,
@@ -141,7 +142,7 @@ private slots:
         const QString arquivo = m_amb.dir.filePath(QStringLiteral("cte-200.xml"));
         gravar(arquivo, escritor.Xml());
         QString saida;
-        QCOMPARE(Executar(QStringLiteral(OBRANTEL_BIN_DIR "/obrantel-cli"),
+        QCOMPARE(Executar(PastasTeste::Bin() + QStringLiteral("/obrantel-cli"),
                           {QStringLiteral("assinar"), QStringLiteral("--pfx"), m_amb.c.a1, QStringLiteral("--senha-arquivo"),
                            m_amb.c.arquivoSenha, arquivo, QStringLiteral("-o"), arquivo},
                           &saida),

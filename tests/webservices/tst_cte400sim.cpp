@@ -4,6 +4,7 @@
 
 #include "tests/engine/ctefixtures.h"
 #include "tests/support/ctesim.h"
+#include "tests/support/pastasteste.h"
 
 #include "engine/common/assinaturaxml.h"
 #include "engine/common/compactacao.h"
@@ -27,7 +28,7 @@ class TstCTe400Sim : public QObject
     {
         QString erro;
         QVERIFY2(ValidacaoSchema::Validar(item.XMLOriginal(),
-                                          QStringLiteral(OBRANTEL_SCHEMAS_DIR "/SchemasCTe400/") + schema, erro),
+                                          PastasTeste::Schemas() + QStringLiteral("/SchemasCTe400/") + schema, erro),
                  qPrintable(erro));
         QCOMPARE(item.CTe().procCTe.digVal, item.CTe().signature.DigestValue);
         QVERIFY2(AssinaturaXml::Verificar(item.XMLOriginal(), QStringLiteral("infCte"), erro), qPrintable(erro));

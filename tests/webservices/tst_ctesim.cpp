@@ -3,6 +3,7 @@
 
 #include "tests/engine/ctefixtures.h"
 #include "tests/support/ctesim.h"
+#include "tests/support/pastasteste.h"
 
 #include "engine/cte/cteengine.h"
 #include "engine/cte/ctewebservices.h"
@@ -63,7 +64,7 @@ private slots:
         QVERIFY2(extraido.open(QIODevice::ReadOnly), qPrintable(arquivo));
         QString erro;
         QVERIFY2(ValidacaoSchema::Validar(QString::fromUtf8(extraido.readAll()),
-                                          QStringLiteral(OBRANTEL_SCHEMAS_DIR "/SchemasCTe/procEventoCTe_v3.00.xsd"),
+                                          PastasTeste::Schemas() + QStringLiteral("/SchemasCTe/procEventoCTe_v3.00.xsd"),
                                           erro),
                  qPrintable(erro));
     }
@@ -79,7 +80,7 @@ private slots:
         QVERIFY(item.XMLOriginal().contains(QLatin1String("<cteOSProc versao=\"3.00\"")));
         QString erro;
         QVERIFY2(ValidacaoSchema::Validar(item.XMLOriginal(),
-                                          QStringLiteral(OBRANTEL_SCHEMAS_DIR "/SchemasCTe/procCTeOS_v3.00.xsd"), erro),
+                                          PastasTeste::Schemas() + QStringLiteral("/SchemasCTe/procCTeOS_v3.00.xsd"), erro),
                  qPrintable(erro));
     }
 };

@@ -6,6 +6,7 @@
 #include "tests/support/bancoteste.h"
 #include "tests/assinatura/certificadosteste.h"
 #include "tests/engine/ctefixtures.h"
+#include "tests/support/pastasteste.h"
 
 #include "engine/cte/cteengine.h"
 #include "engine/cte/ctewebservices.h"
@@ -31,7 +32,7 @@ class TstEvento : public QObject
         conf.Geral().setVersaoDF(ve300);
         conf.Geral().setSalvar(false);
         conf.Arquivos().setIniServicos(m_tabela);
-        conf.Arquivos().setPathSchemas(QStringLiteral(OBRANTEL_SCHEMAS_DIR "/SchemasCTe"));
+        conf.Arquivos().setPathSchemas(PastasTeste::Schemas() + QStringLiteral("/SchemasCTe"));
         conf.Arquivos().setPathSalvar(m_dir.filePath(QStringLiteral("docs")));
         conf.Arquivos().setSalvar(false);
         conf.Arquivos().setSalvarEvento(true);

@@ -5,6 +5,7 @@
 
 #include "tests/assinatura/certificadosteste.h"
 #include "tests/engine_mdfe/mdfefixtures.h"
+#include "tests/support/pastasteste.h"
 
 #include "engine/common/compactacao.h"
 #include "engine/common/engineerror.h"
@@ -75,7 +76,7 @@ class TstMDFeServicos : public QObject
         auto& conf = c.motor.Configuracoes();
         conf.Geral().setSSLLib(libWinCrypt);
         conf.Arquivos().setIniServicos(m_tabela);
-        conf.Arquivos().setPathSchemas(QStringLiteral(OBRANTEL_SCHEMAS_DIR "/SchemasMDFe"));
+        conf.Arquivos().setPathSchemas(PastasTeste::Schemas() + QStringLiteral("/SchemasMDFe"));
         conf.Arquivos().setPathSalvar(m_dir.filePath(QStringLiteral("docs")));
         conf.WebServices().setUF(QStringLiteral("SP"));
         conf.Certificados().setArquivoPFX(m_c.a1);

@@ -6,6 +6,7 @@
 #include "tests/assinatura/certificadosteste.h"
 #include "tests/engine_mdfe/mdfefixtures.h"
 #include "tests/support/ambientesim.h"
+#include "tests/support/pastasteste.h"
 
 #include "engine/common/engineerror.h"
 #include "engine/mdfe/eventomdfe.h"
@@ -29,7 +30,7 @@ class TstMDFeSim : public QObject
         auto& c = motor.Configuracoes();
         c.Geral().setSSLLib(libWinCrypt);
         c.Arquivos().setIniServicos(m_amb.sim.Arquivo(QStringLiteral("MDFeServicos.ini")));
-        c.Arquivos().setPathSchemas(QStringLiteral(OBRANTEL_SCHEMAS_DIR "/SchemasMDFe"));
+        c.Arquivos().setPathSchemas(PastasTeste::Schemas() + QStringLiteral("/SchemasMDFe"));
         c.Arquivos().setPathSalvar(m_amb.dir.filePath(QStringLiteral("docs")));
         c.Arquivos().setSalvarEvento(true);
         c.WebServices().setUF(QStringLiteral("SP"));

@@ -5,6 +5,7 @@
 #include "tests/support/bancoteste.h"
 #include "tests/assinatura/certificadosteste.h"
 #include "tests/engine/ctefixtures.h"
+#include "tests/support/pastasteste.h"
 
 #include "engine/cte/cteengine.h"
 #include "engine/cte/ctewebservices.h"
@@ -77,7 +78,7 @@ class TstRecepcao : public QObject
         conf.Geral().setVersaoDF(ve300);
         conf.Geral().setSalvar(false);
         conf.Arquivos().setIniServicos(m_tabela);
-        conf.Arquivos().setPathSchemas(QStringLiteral(OBRANTEL_SCHEMAS_DIR "/SchemasCTe"));
+        conf.Arquivos().setPathSchemas(PastasTeste::Schemas() + QStringLiteral("/SchemasCTe"));
         conf.Arquivos().setPathSalvar(m_dir.filePath(QStringLiteral("docs")));
         conf.WebServices().setUF(QStringLiteral("SP"));
         conf.WebServices().setIntervaloTentativas(0);
@@ -158,7 +159,7 @@ private slots:
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><cteProc versao=\"3.00\" xmlns=\"%1\"><CTe xmlns=").arg(NsCTe)));
         QString erro;
         QVERIFY2(ValidacaoSchema::Validar(item.XMLOriginal(),
-                                          QStringLiteral(OBRANTEL_SCHEMAS_DIR "/SchemasCTe/procCTe_v3.00.xsd"), erro),
+                                          PastasTeste::Schemas() + QStringLiteral("/SchemasCTe/procCTe_v3.00.xsd"), erro),
                  qPrintable(erro));
         QVERIFY(QFile::exists(item.NomeArq()));
         QCOMPARE(lerArquivo(item.NomeArq()), item.XMLOriginal());

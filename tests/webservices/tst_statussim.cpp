@@ -5,6 +5,7 @@
 #include "tests/assinatura/certificadosteste.h"
 #include "tests/support/bancoteste.h"
 #include "tests/support/ambientesim.h"
+#include "tests/support/pastasteste.h"
 
 #include "engine/cte/cteengine.h"
 #include "engine/cte/ctewebservices.h"
@@ -28,7 +29,7 @@ class TstStatusSim : public QObject
         c.Geral().setVersaoDF(ve300);
         c.Geral().setSalvar(false);
         c.Arquivos().setIniServicos(m_amb.sim.Arquivo(QStringLiteral("CTeServicos.ini")));
-        c.Arquivos().setPathSchemas(QStringLiteral(OBRANTEL_SCHEMAS_DIR "/SchemasCTe"));
+        c.Arquivos().setPathSchemas(PastasTeste::Schemas() + QStringLiteral("/SchemasCTe"));
         c.WebServices().setUF(QStringLiteral("SP"));
         c.WebServices().setArquivoCA(m_amb.sim.caServidor());
         c.WebServices().setTimeOut(5000);
@@ -192,7 +193,7 @@ private slots:
         QFETCH(QString, modelo);
         QFETCH(QString, tabela);
         QString saida;
-        const int codigo = Executar(QStringLiteral(OBRANTEL_BIN_DIR "/obrantel-cli"),
+        const int codigo = Executar(PastasTeste::Bin() + QStringLiteral("/obrantel-cli"),
                                     {QStringLiteral("status"), QStringLiteral("--modelo"), modelo,
                                      QStringLiteral("--uf"), QStringLiteral("SP"), QStringLiteral("--ambiente"),
                                      QStringLiteral("2"), QStringLiteral("--pfx"), m_amb.c.a1,

@@ -4,6 +4,7 @@
 
 #include "tests/support/bancoteste.h"
 #include "tests/assinatura/certificadosteste.h"
+#include "tests/support/pastasteste.h"
 
 #include "engine/cte/cteengine.h"
 #include "engine/cte/ctewebservices.h"
@@ -58,7 +59,7 @@ struct MotorSimulado {
         auto& c = motor.Configuracoes();
         c.Geral().setSSLLib(libWinCrypt);
         c.Arquivos().setIniServicos(tabela);
-        c.Arquivos().setPathSchemas(QStringLiteral(OBRANTEL_SCHEMAS_DIR "/SchemasCTe"));
+        c.Arquivos().setPathSchemas(PastasTeste::Schemas() + QStringLiteral("/SchemasCTe"));
         c.Geral().setSalvar(false);
         c.WebServices().setUF(QStringLiteral("SP"));
         c.Geral().setVersaoDF(ve300);
@@ -274,7 +275,7 @@ private slots:
         resposta.replace(QStringLiteral("CteStatusServico"), QStringLiteral("CTeStatusServicoV4"));
         MotorSimulado s(m_tabela, resposta);
         s.motor.Configuracoes().Geral().setVersaoDF(ve400);
-        s.motor.Configuracoes().Arquivos().setPathSchemas(QStringLiteral(OBRANTEL_SCHEMAS_DIR "/SchemasCTe400"));
+        s.motor.Configuracoes().Arquivos().setPathSchemas(PastasTeste::Schemas() + QStringLiteral("/SchemasCTe400"));
         QVERIFY(s.motor.WebServices().StatusServico().Executar());
         QCOMPARE(s.url, QStringLiteral("https://sp.exemplo/status4"));
         QVERIFY(!s.envelope.contains(QLatin1String("Header")));
@@ -292,7 +293,7 @@ private slots:
         QTest::addColumn<QString>("informada");
         QTest::addColumn<QString>("pacote");
         QTest::addColumn<QString>("arquivo");
-        const QString pacotes = QStringLiteral(OBRANTEL_BIN_DIR "/Schemas");
+        const QString pacotes = PastasTeste::Bin() + QStringLiteral("/Schemas");
         QTest::newRow("CT-e 3.00") << "cte 3.00" << "" << "SchemasCTe" << "cte_v3.00.xsd";
         QTest::newRow("CT-e 4.00") << "cte 4.00" << "" << "SchemasCTe400" << "cte_v4.00.xsd";
         QTest::newRow("MDF-e") << "mdfe 3.00" << "" << "SchemasMDFe" << "mdfe_v3.00.xsd";
@@ -320,7 +321,7 @@ private slots:
         motor->Configuracoes().Arquivos().setPathSchemas(informada);
         const QString pasta = motor->Configuracoes().Arquivos().PathSchemas();
         QCOMPARE(QFileInfo(pasta).canonicalFilePath(),
-                 QFileInfo(QStringLiteral(OBRANTEL_BIN_DIR "/Schemas/") + pacote).canonicalFilePath());
+                 QFileInfo(PastasTeste::Bin() + QStringLiteral("/Schemas/") + pacote).canonicalFilePath());
         QCOMPARE(QFileInfo(ValidacaoSchema::AchaArquivoSchema(pasta, nome, versao)).fileName(), arquivo);
     }
 
@@ -328,7 +329,7 @@ private slots:
     {
         TMDFeEngine motor;
         motor.Configuracoes().Arquivos().setIniServicos(m_tabelaMDFe);
-        motor.Configuracoes().Arquivos().setPathSchemas(QStringLiteral(OBRANTEL_SCHEMAS_DIR "/SchemasMDFe"));
+        motor.Configuracoes().Arquivos().setPathSchemas(PastasTeste::Schemas() + QStringLiteral("/SchemasMDFe"));
         motor.Configuracoes().Geral().setSalvar(false);
         motor.Configuracoes().WebServices().setUF(QStringLiteral("SP"));
         QString envelope, url;
