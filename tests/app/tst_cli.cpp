@@ -142,7 +142,7 @@ void TstCli::semWidgets()
     if (ldd.isEmpty())
         QSKIP("ldd não disponível");
     QProcess p;
-    p.start(ldd, {QStringLiteral(OBRANTEL_BIN_DIR "/obrantel-cli")});
+    p.start(ldd, {PastasTeste::Bin() + QStringLiteral("/obrantel-cli")});
     QVERIFY(p.waitForFinished(60000));
     const QString bibliotecas = QString::fromUtf8(p.readAllStandardOutput());
     QVERIFY2(bibliotecas.contains(QLatin1String("libQt6Core")), qPrintable(bibliotecas));

@@ -232,7 +232,7 @@ private slots:
     // signed kind of its own family.
     void tabelaDeTipos()
     {
-        const QDir base(QStringLiteral(OBRANTEL_SCHEMAS_DIR));
+        const QDir base(PastasTeste::Schemas());
         for (const TipoDocumentoDFe& t : TiposDFe::Todos()) {
             const bool mdfe = t.familia == FamiliaDFe::MDFe;
             QCOMPARE(TiposDFe::PorRaiz(QString::fromLatin1(t.raiz)), &t);
