@@ -1,5 +1,7 @@
 #include "engine/common/chavedfe.h"
 
+#include "common/func.h"
+
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -7,17 +9,6 @@
 namespace ChaveAcesso {
 
 namespace {
-
-QString Digitos(const QString& texto)
-{
-    QString saida;
-    saida.reserve(texto.size());
-    for (const QChar c : texto) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            saida.append(c);
-    }
-    return saida;
-}
 
 // Right-aligned in `largura` digits: padded with zeros, or cut on the left.
 QString Campo(qint64 valor, int largura)
@@ -54,7 +45,7 @@ int DigitoModulo11(const QString& digitos)
 QString Montar(int cUF, const QDate& emissao, const QString& cnpjCpf, int modelo, int serie, int numero,
                int tipoEmissao, int codigoNumerico)
 {
-    QString emitente = Digitos(cnpjCpf);
+    QString emitente = Func::SomenteDigitos(cnpjCpf);
     if (emitente.size() > 14)
         emitente = emitente.right(14);
     QString chave;
@@ -73,7 +64,7 @@ QString Montar(int cUF, const QDate& emissao, const QString& cnpjCpf, int modelo
 
 bool Valida(const QString& chave)
 {
-    if (chave.size() != 44 || Digitos(chave).size() != 44)
+    if (chave.size() != 44 || Func::SomenteDigitos(chave).size() != 44)
         return false;
     return DigitoModulo11(chave.left(43)) == chave.at(43).unicode() - '0';
 }

@@ -150,13 +150,7 @@ inline void AnexarEscapado(QString& saida, QStringView texto, bool atributo)
 
 inline QString SoDigitos(const QString& texto)
 {
-    QString saida;
-    saida.reserve(texto.size());
-    for (const QChar c : texto) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            saida.append(c);
-    }
-    return saida;
+    return Func::SomenteDigitos(texto);
 }
 
 inline QString SoLetrasEDigitos(const QString& texto)
