@@ -353,7 +353,8 @@ QString AssinaturaXml::Assinar(const QString& xml, const QString& elementoDocume
     QString erro;
     DocXml doc = LerXmlSeguro(texto.toUtf8(), erro);
     if (!doc)
-        throw EngineError(QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\"") + erro);
+        throw EngineError(QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\"") + erro,
+                          {EtapaErro::Leitura, {}, erro.trimmed()});
 
     xmlNodePtr raiz = xmlDocGetRootElement(doc.get());
     xmlNodePtr documento = acharElemento(raiz, elementoDocumento.toUtf8().constData());

@@ -4,6 +4,7 @@
 #include "common/func.h"
 
 #include <QCryptographicHash>
+#include <QStringList>
 
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
@@ -86,6 +87,27 @@ void limparErrosOpenSSL()
     ERR_clear_error();
 }
 
+// OpenSSL's reasons for the last failure, oldest first; empties the queue.
+QString motivoOpenSSL()
+{
+    QStringList motivos;
+    char texto[256];
+    for (unsigned long e = ERR_get_error(); e != 0; e = ERR_get_error()) {
+        ERR_error_string_n(e, texto, sizeof texto);
+        motivos << QString::fromUtf8(texto);
+    }
+    return motivos.join(QStringLiteral("; "));
+}
+
+// A certificate failure with OpenSSL's reasons; a generic text when OpenSSL
+// left none.
+EngineError erroCertificado(const QString& mensagem, QString motivo = motivoOpenSSL())
+{
+    if (motivo.isEmpty())
+        motivo = QStringLiteral("OpenSSL não informou o motivo");
+    return EngineError(mensagem, {EtapaErro::Certificado, {}, motivo});
+}
+
 // The legacy provider (RC2, DES) is loaded next to the default one, once,
 // only when a PFX needs it.
 bool carregarLegado()
@@ -118,7 +140,7 @@ std::unique_ptr<TCertificado> TCertificado::AbrirPFX(const QByteArray& pfx, cons
     const unsigned char* p = reinterpret_cast<const unsigned char*>(pfx.constData());
     PKCS12* p12 = d2i_PKCS12(nullptr, &p, static_cast<long>(pfx.size()));
     if (!p12)
-        throw EngineError(QStringLiteral("Arquivo PFX inválido ou corrompido"));
+        throw erroCertificado(QStringLiteral("Arquivo PFX inválido ou corrompido"));
 
     QByteArray senhaUtf8 = senha.toUtf8();
     const char* s = senhaUtf8.constData();
@@ -126,8 +148,9 @@ std::unique_ptr<TCertificado> TCertificado::AbrirPFX(const QByteArray& pfx, cons
     if (PKCS12_mac_present(p12) && PKCS12_verify_mac(p12, s, -1) != 1) {
         PKCS12_free(p12);
         senhaUtf8.fill('\0');
-        limparErrosOpenSSL();
-        throw EngineError(QStringLiteral("Senha do Certificado Digital inválida"));
+        QString motivo = motivoOpenSSL();
+        throw erroCertificado(QStringLiteral("Senha do Certificado Digital inválida"),
+                              motivo.isEmpty() ? QStringLiteral("PKCS12_verify_mac: MAC não confere") : motivo);
     }
 
     EVP_PKEY* chave = nullptr;
@@ -139,11 +162,11 @@ std::unique_ptr<TCertificado> TCertificado::AbrirPFX(const QByteArray& pfx, cons
     }
     PKCS12_free(p12);
     senhaUtf8.fill('\0');
-    limparErrosOpenSSL();
+    const QString motivo = motivoOpenSSL();
     if (ok != 1 || !chave || !cert) {
         EVP_PKEY_free(chave);
         X509_free(cert);
-        throw EngineError(QStringLiteral("Arquivo PFX inválido ou corrompido"));
+        throw erroCertificado(QStringLiteral("Arquivo PFX inválido ou corrompido"), motivo);
     }
 
     std::unique_ptr<TCertificado> c(new TCertificado);
@@ -252,9 +275,9 @@ QByteArray TCertificado::Assinar(const QByteArray& dados, TSSLDgst dgst) const
                                       reinterpret_cast<const unsigned char*>(dados.constData()),
                                       static_cast<size_t>(dados.size())) == 1;
     EVP_MD_CTX_free(ctx);
-    limparErrosOpenSSL();
+    const QString motivo = motivoOpenSSL();
     if (!ok)
-        throw EngineError(QStringLiteral("Erro ao assinar os dados com a chave privada do Certificado"));
+        throw erroCertificado(QStringLiteral("Erro ao assinar os dados com a chave privada do Certificado"), motivo);
     assinatura.resize(static_cast<qsizetype>(tamanho));
     return assinatura;
 }
@@ -264,7 +287,7 @@ QByteArray CalcularDigest(const QByteArray& dados, TSSLDgst dgst)
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
     if (EVP_Digest(dados.constData(), static_cast<size_t>(dados.size()), md, &n, algoritmo(dgst), nullptr) != 1)
-        throw EngineError(QStringLiteral("Erro ao calcular o Digest"));
+        throw erroCertificado(QStringLiteral("Erro ao calcular o Digest"));
     return QByteArray(reinterpret_cast<const char*>(md), static_cast<qsizetype>(n));
 }
 

@@ -77,9 +77,9 @@ std::unique_ptr<TConfiguracoes> TDFeEngine::CreateConfiguracoes()
     return std::make_unique<TConfiguracoes>(this);
 }
 
-void TDFeEngine::LancarErro(const QString& mensagem) const
+void TDFeEngine::LancarErro(const QString& mensagem, const ContextoErro& contexto) const
 {
-    throw EngineError(mensagem);
+    throw EngineError(mensagem, contexto);
 }
 
 QString TDFeEngine::ComDeclaracaoUtf8(const QString& xml)
@@ -157,11 +157,17 @@ bool TDFeEngine::GerarLog(const QString& mensagem)
 
 void TDFeEngine::GerarException(const QString& mensagem)
 {
+    GerarException(EngineError(mensagem));
+}
+
+void TDFeEngine::GerarException(const EngineError& erro)
+{
+    m_ultimoErro = erro;
     bool tratado = false;
-    if (!mensagem.isEmpty() && OnGerarLog)
-        OnGerarLog(QStringLiteral("ERRO: ") + mensagem, tratado);
+    if (!erro.mensagem().isEmpty() && OnGerarLog)
+        OnGerarLog(QStringLiteral("ERRO: ") + erro.mensagem(), tratado);
     if (!tratado)
-        LancarErro(mensagem);
+        LancarErro(erro.mensagem(), erro.contexto());
 }
 
 bool TDFeEngine::Gravar(const QString& nomeArquivo, const QString& conteudo, bool apenasDeclaracaoUtf8,
@@ -202,9 +208,10 @@ bool TDFeEngine::Gravar(const QString& nomeArquivo, const QString& conteudo, boo
             throw std::runtime_error(arquivo.errorString().toStdString());
         return true;
     } catch (const EngineError& e) {
-        GerarException(e.mensagem());
+        GerarException(e);
     } catch (const std::exception& e) {
-        GerarException(QStringLiteral("Erro ao salvar.\n") + QString::fromStdString(e.what()));
+        GerarException(EngineError(QStringLiteral("Erro ao salvar.\n") + QString::fromStdString(e.what()),
+                                   {EtapaErro::Gravacao, nomeArquivo, QString::fromStdString(e.what())}));
     }
     return false;
 }

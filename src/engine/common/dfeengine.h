@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QIODevice;
 
@@ -99,8 +100,16 @@ public:
     // the handler marked it handled.
     bool GerarLog(const QString& mensagem);
     // The error path: offers "ERRO: " + message to OnGerarLog, then raises
-    // the engine's exception unless the handler marked it handled.
+    // the engine's exception unless the handler marked it handled. Either way
+    // the failure, with its context, stays as UltimoErro.
     void GerarException(const QString& mensagem);
+    void GerarException(const EngineError& erro);
+    // The last failure that went through the error path (handled or raised);
+    // a caller that got `false` from a handled failure reads its stage,
+    // document and reason here.
+    const std::optional<EngineError>& UltimoErro() const { return m_ultimoErro; }
+    void GuardarErro(const EngineError& erro) { m_ultimoErro = erro; }
+    void LimparUltimoErro() { m_ultimoErro.reset(); }
     // Error path for an operation whose implementation is not in the engine
     // yet; returns only when the log handler took the error.
     void OperacaoNaoDisponivel(const QString& operacao);
@@ -128,10 +137,11 @@ protected:
     void Inicializar();
     virtual std::unique_ptr<TConfiguracoes> CreateConfiguracoes();
     // Raises this engine's exception type.
-    [[noreturn]] virtual void LancarErro(const QString& mensagem) const;
+    [[noreturn]] virtual void LancarErro(const QString& mensagem, const ContextoErro& contexto) const;
 
 private:
     std::unique_ptr<TDFeSSL> m_ssl;
     std::unique_ptr<TConfiguracoes> m_configuracoes;
     QPointer<QObject> m_mail;
+    std::optional<EngineError> m_ultimoErro;
 };

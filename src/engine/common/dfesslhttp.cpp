@@ -27,6 +27,13 @@ QString mensagemErro(const RespostaHttp& r, const QString& url)
         + QStringLiteral("\r\n") + r.Erro + QStringLiteral("\r\n") + QString::fromUtf8(r.Corpo);
 }
 
+// A failed exchange: libcurl's text, else the HTTP code the server refused with.
+EngineError erroEnvio(const RespostaHttp& r, const QString& url)
+{
+    const QString motivo = !r.Erro.isEmpty() ? r.Erro : QStringLiteral("HTTP %1").arg(r.CodigoHttp);
+    return EngineError(mensagemErro(r, url), {EtapaErro::Envio, {}, motivo});
+}
+
 // What the caller and an abandoned worker share; the worker keeps it alive.
 struct EnvioEmThread {
     explicit EnvioEmThread(RequisicaoHttp r)
@@ -36,6 +43,7 @@ struct EnvioEmThread {
     TransporteHttp transporte;
     RespostaHttp resposta;
     QString erro;
+    ContextoErro contexto;
     std::atomic<bool> pronto{false};
 };
 
@@ -80,6 +88,9 @@ RespostaHttp TDFeSSL::TrocarEmThread(const RequisicaoHttp& requisicao)
         try {
             std::lock_guard<std::mutex> g(*trava);
             envio->resposta = envio->transporte.Executar();
+        } catch (const EngineError& e) {
+            envio->erro = e.mensagem();
+            envio->contexto = e.contexto();
         } catch (const std::exception& e) {
             envio->erro = QString::fromUtf8(e.what());
         }
@@ -94,11 +105,12 @@ RespostaHttp TDFeSSL::TrocarEmThread(const RequisicaoHttp& requisicao)
         envio->transporte.Abortar();
         worker.detach();
         m_internalErrorCode = TransporteHttp::CodigoTimeOut;
-        throw EngineError(QStringLiteral("Timeout - Não foi possível obter a resposta do servidor"));
+        throw EngineError(QStringLiteral("Timeout - Não foi possível obter a resposta do servidor"),
+                          {EtapaErro::Envio, {}, {}});
     }
     worker.join();
     if (!envio->erro.isEmpty())
-        throw EngineError(QStringLiteral("Erro na thread de envio: ") + envio->erro);
+        throw EngineError(QStringLiteral("Erro na thread de envio: ") + envio->erro, envio->contexto);
     return envio->resposta;
 }
 
@@ -118,7 +130,7 @@ QString TDFeSSL::Enviar(const QString& envelope, const QString& url, bool valida
     m_internalErrorCode = resposta.CodigoInterno;
     const bool codigoRecusado = validarCodigoHttp && (resposta.CodigoHttp < 200 || resposta.CodigoHttp > 202);
     if (resposta.CodigoInterno != 0 || codigoRecusado)
-        throw EngineError(mensagemErro(resposta, url));
+        throw erroEnvio(resposta, url);
     return QString::fromUtf8(resposta.Corpo);
 }
 
@@ -130,7 +142,7 @@ QByteArray TDFeSSL::ChamarHttp(const QString& url, const QByteArray& dados)
     m_httpResultCode = resposta.CodigoHttp;
     m_internalErrorCode = resposta.CodigoInterno;
     if (resposta.CodigoInterno != 0)
-        throw EngineError(mensagemErro(resposta, url));
+        throw erroEnvio(resposta, url);
     return resposta.Corpo;
 }
 

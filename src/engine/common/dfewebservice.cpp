@@ -118,6 +118,8 @@ bool TDFeWebService::Executar()
             m_engine.OnTransmitted(EnvelopeSoap, HttpResultCode);
     } catch (const EngineError& e) {
         FinalizarServico();
+        // Kept for a caller that gets `false` below.
+        m_engine.GuardarErro(e);
         if (!m_engine.GerarLog(QStringLiteral("ERRO: ") + e.mensagem()))
             throw;
         return false;
@@ -302,7 +304,8 @@ void TDFeWebService::EnviarDados()
                 InternalErrorCode = 0;
                 m_engine.OnTransmit(envelope, URL, SoapAction, mimeType, resposta, HttpResultCode, InternalErrorCode);
                 if (InternalErrorCode != 0)
-                    throw EngineError(QStringLiteral("Erro ao Transmitir"));
+                    throw EngineError(QStringLiteral("Erro ao Transmitir"),
+                                      {EtapaErro::Envio, {}, QStringLiteral("Erro interno %1").arg(InternalErrorCode)});
                 RetornoWS = resposta;
             } else {
                 try {
@@ -317,7 +320,7 @@ void TDFeWebService::EnviarDados()
                 InternalErrorCode = ssl.GetInternalErrorCode();
             }
             return;
-        } catch (const EngineError&) {
+        } catch (const EngineError& e) {
             bool retentar = false;
             bool tratado = false;
             if (m_engine.OnTransmitError)
@@ -328,7 +331,7 @@ void TDFeWebService::EnviarDados()
             if (tratado)
                 return;
             if (InternalErrorCode == ErroTimeOut)
-                throw EngineTimeOut(QStringLiteral("Connection Time Out"));
+                throw EngineTimeOut(QStringLiteral("Connection Time Out"), {EtapaErro::Envio, {}, e.motivo()});
             throw;
         }
     }

@@ -163,7 +163,7 @@ void Conhecimento::Assinar()
         GerarXML();
         m_xmlAssinado = m_xmlOriginal;
     } catch (const EngineError& e) {
-        motor().GerarException(e.mensagem());
+        RepassarErro(e, EtapaErro::Certificado);
         return;
     }
     if (conf.Arquivos().Salvar() && !conf.Arquivos().SalvarApenasCTeProcessados()) {
@@ -185,7 +185,8 @@ void Conhecimento::Validar()
     const auto falhar = [&](const QString& curto, const QString& detalhe) {
         m_erroValidacao = curto + QString::number(ide.nCT) + u'\n' + m_alertas;
         m_erroValidacaoCompleto = m_erroValidacao + u'\n' + detalhe;
-        motor().GerarException(conf.Geral().ExibirErroSchema() ? m_erroValidacaoCompleto : m_erroValidacao);
+        motor().GerarException(EngineError(conf.Geral().ExibirErroSchema() ? m_erroValidacaoCompleto : m_erroValidacao,
+                                           {EtapaErro::Validacao, DocumentoDoErro(), detalhe.trimmed()}));
     };
 
     QString erro;
@@ -221,7 +222,7 @@ void Conhecimento::Validar()
             return;
         }
     } catch (const EngineError& e) {
-        motor().GerarException(e.mensagem());
+        RepassarErro(e, EtapaErro::Validacao);
         return;
     }
     m_erroValidacao.clear();
@@ -278,7 +279,8 @@ void Conhecimento::lerXmlOuLancar(const QString& xml)
     TCTeXmlReader leitor(lido);
     if (!leitor.LerXml(xml)) {
         const QString detalhe = leitor.Erro().trimmed();
-        throw EngineError(QStringLiteral("XML do CT-e inválido") + (detalhe.isEmpty() ? QString() : QStringLiteral(": ") + detalhe));
+        throw EngineError(QStringLiteral("XML do CT-e inválido") + (detalhe.isEmpty() ? QString() : QStringLiteral(": ") + detalhe),
+                          {EtapaErro::Leitura, m_nomeArq, detalhe});
     }
     // Only a model that was read completely replaces the current one.
     m_modelo = std::move(lido);
@@ -291,7 +293,7 @@ bool Conhecimento::LerXML(const QString& xml)
     try {
         lerXmlOuLancar(xml);
     } catch (const EngineError& e) {
-        motor().GerarException(e.mensagem());
+        RepassarErro(e, EtapaErro::Leitura);
         return false;
     }
     return true;

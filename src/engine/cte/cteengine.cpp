@@ -64,9 +64,9 @@ std::unique_ptr<TConfiguracoes> TCTeEngine::CreateConfiguracoes()
     return std::make_unique<TConfiguracoesCTe>(this);
 }
 
-void TCTeEngine::LancarErro(const QString& mensagem) const
+void TCTeEngine::LancarErro(const QString& mensagem, const ContextoErro& contexto) const
 {
-    throw CTeEngineError(mensagem);
+    throw CTeEngineError(mensagem, contexto);
 }
 
 void TCTeEngine::setDACTE(DactePrinterBase* dacte)

@@ -137,7 +137,7 @@ Q_SIGNALS:
 
 protected:
     std::unique_ptr<TConfiguracoes> CreateConfiguracoes() override;
-    [[noreturn]] void LancarErro(const QString& mensagem) const override;
+    [[noreturn]] void LancarErro(const QString& mensagem, const ContextoErro& contexto) const override;
 
 private:
     std::unique_ptr<TConhecimentos> m_conhecimentos;

@@ -54,6 +54,23 @@ public:
     QString Msg() const { return Traits::Protocolo(m_modelo).xMotivo; }
     // Digits of the Id: the access key.
     QString NumID() const { return Func::SomenteDigitos(Traits::Id(m_modelo).trimmed()); }
+    // What names this document in an error: its key, else its file.
+    QString DocumentoDoErro() const
+    {
+        const QString chave = NumID();
+        return chave.isEmpty() ? m_nomeArq : chave;
+    }
+    // The failure `e` on this document through the engine's error path, the
+    // document filled in when `e` names none.
+    void RepassarErro(const EngineError& e, EtapaErro etapa) const
+    {
+        ContextoErro contexto = e.contexto();
+        if (contexto.etapa == EtapaErro::Nenhuma)
+            contexto.etapa = etapa;
+        if (contexto.documento.isEmpty())
+            contexto.documento = DocumentoDoErro();
+        motor().GerarException(EngineError(e.mensagem(), contexto));
+    }
 
     // The key names a file: only a 44-digit one may ("ID Inválido.
     // Impossível Salvar XML" otherwise, through the engine).

@@ -76,7 +76,7 @@ void Manifesto::Assinar()
         GerarXML();
         m_xmlAssinado = m_xmlOriginal;
     } catch (const EngineError& e) {
-        motor().GerarException(e.mensagem());
+        RepassarErro(e, EtapaErro::Certificado);
         return;
     }
     if (conf.Arquivos().Salvar() && !conf.Arquivos().SalvarApenasMDFeProcessados()) {
@@ -96,7 +96,8 @@ void Manifesto::Validar()
     const auto falhar = [&](const QString& curto, const QString& detalhe) {
         m_erroValidacao = curto + QString::number(m_modelo.ide.nMDF) + u'\n' + m_alertas;
         m_erroValidacaoCompleto = m_erroValidacao + u'\n' + detalhe;
-        motor().GerarException(conf.Geral().ExibirErroSchema() ? m_erroValidacaoCompleto : m_erroValidacao);
+        motor().GerarException(EngineError(conf.Geral().ExibirErroSchema() ? m_erroValidacaoCompleto : m_erroValidacao,
+                                           {EtapaErro::Validacao, DocumentoDoErro(), detalhe.trimmed()}));
     };
 
     QString erro;
@@ -126,7 +127,7 @@ void Manifesto::Validar()
             }
         }
     } catch (const EngineError& e) {
-        motor().GerarException(e.mensagem());
+        RepassarErro(e, EtapaErro::Validacao);
         return;
     }
     m_erroValidacao.clear();
@@ -152,7 +153,8 @@ bool Manifesto::LerXML(const QString& xml)
         return false;
     }
     if (!leitor.LerXml(xml)) {
-        motor().GerarException(QStringLiteral("XML do MDF-e inválido: ") + leitor.Erro());
+        motor().GerarException(EngineError(QStringLiteral("XML do MDF-e inválido: ") + leitor.Erro(),
+                                           {EtapaErro::Leitura, m_nomeArq, leitor.Erro().trimmed()}));
         return false;
     }
     m_modelo = std::move(lido);

@@ -101,9 +101,9 @@ std::unique_ptr<TConfiguracoes> TMDFeEngine::CreateConfiguracoes()
     return std::make_unique<TConfiguracoesMDFe>(this);
 }
 
-void TMDFeEngine::LancarErro(const QString& mensagem) const
+void TMDFeEngine::LancarErro(const QString& mensagem, const ContextoErro& contexto) const
 {
-    throw MDFeEngineError(mensagem);
+    throw MDFeEngineError(mensagem, contexto);
 }
 
 void TMDFeEngine::setStatus(TStatusMDFe valor)
