@@ -328,8 +328,11 @@ void TDFeWebService::EnviarDados()
                                          tratado);
             if (retentar)
                 continue;
-            if (tratado)
+            // Ended without an answer: the failure stays readable as the last error.
+            if (tratado) {
+                m_engine.GuardarErro(e);
                 return;
+            }
             if (InternalErrorCode == ErroTimeOut)
                 throw EngineTimeOut(QStringLiteral("Connection Time Out"), {EtapaErro::Envio, {}, e.motivo()});
             throw;

@@ -23,7 +23,8 @@ public:
     TDFeWebService& operator=(const TDFeWebService&) = delete;
 
     // Runs the life cycle; the service's success rule is the result. Raises
-    // the engine's error unless OnGerarLog marks it handled (false then).
+    // the engine's error unless OnGerarLog marks it handled (false then, the
+    // error kept as the engine's UltimoErro).
     virtual bool Executar();
     // Empties the message, the answer and the service's answer fields.
     virtual void Clear();
