@@ -11,11 +11,15 @@ QString EventoDFe::AssinarEValidar(TDFeEngine& motor, const QString& xml, const 
     try {
         assinado = motor.SSL().Assinar(TDFeEngine::ComDeclaracaoUtf8(xml), raiz, QStringLiteral("infEvento"));
     } catch (const EngineError& e) {
-        throw EngineError(QStringLiteral("Falha ao assinar o Envio de Evento ") + e.mensagem());
+        ContextoErro contexto = e.contexto();
+        if (contexto.etapa == EtapaErro::Nenhuma)
+            contexto.etapa = EtapaErro::Certificado;
+        throw EngineError(QStringLiteral("Falha ao assinar o Envio de Evento ") + e.mensagem(), contexto);
     }
     QString erro;
     if (!ValidacaoSchema::ValidarPorRaiz(assinado, motor.Configuracoes().Arquivos().PathSchemas(), erro))
-        throw EngineError(QStringLiteral("Falha na validação dos dados do Evento: ") + erro);
+        throw EngineError(QStringLiteral("Falha na validação dos dados do Evento: ") + erro,
+                          {EtapaErro::Validacao, {}, erro.trimmed()});
     return assinado;
 }
 
