@@ -304,8 +304,10 @@ int executaCli(const QStringList& argumentos, QTextStream& saida, QTextStream& e
 {
     const ComandoCli* comando = argumentos.isEmpty() ? nullptr : procurarComando(argumentos.first());
     if (!comando) {
-        erros << (argumentos.isEmpty() ? QStringLiteral("Informe um comando.")
-                                       : QStringLiteral("Comando desconhecido: %1").arg(argumentos.first()))
+        const QString primeiro = argumentos.value(0);
+        erros << (argumentos.isEmpty()           ? QStringLiteral("Informe um comando.")
+                  : primeiro.startsWith(u'-') ? OpcaoDesconhecida(primeiro)
+                                              : QStringLiteral("Comando desconhecido: %1").arg(primeiro))
               << "\n\n"
               << usoCompleto();
         return SaidaUsoIncorreto;
