@@ -16,48 +16,30 @@ BEGIN
       || 'CONSTRAINT PK_PROXIMOS_CODIGOS PRIMARY KEY (TABELA, COLUNA, FILTRO))';
 END^
 
--- An index is created when it commits, where a failure would go unseen: the
--- duplicates are looked for first and reported through this exception, which
--- only lives while the script runs.
+-- An index is created when its statement commits, where a failure would go
+-- unseen: the duplicates are looked for first and reported through this
+-- exception, which only lives while the script runs. One table with
+-- duplicates leaves all three indexes for the next run.
 CREATE OR ALTER EXCEPTION NUMERO_REPETIDO 'Documentos com o mesmo número'^
 
 EXECUTE BLOCK AS
+  DECLARE TABELA VARCHAR(31);
+  DECLARE REPETIDOS INTEGER;
 BEGIN
-  IF (NOT EXISTS(SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'UNQ_CTE_NUMERO')) THEN
-  BEGIN
-    IF (EXISTS(SELECT 1 FROM CTE WHERE COD_EMP IS NOT NULL AND MODELO IS NOT NULL AND SERIE IS NOT NULL
-               AND NUMERO IS NOT NULL GROUP BY COD_EMP, MODELO, SERIE, NUMERO HAVING COUNT(*) > 1)) THEN
-      EXCEPTION NUMERO_REPETIDO 'CTE: há documentos com a mesma empresa, modelo, série e número. '
-        || 'Corrija-os e rode a atualização de novo.';
-    EXECUTE STATEMENT 'CREATE UNIQUE INDEX UNQ_CTE_NUMERO ON CTE COMPUTED BY '
-      || '(COD_EMP || ''/'' || MODELO || ''/'' || SERIE || ''/'' || NUMERO)';
-  END
-END^
-
-EXECUTE BLOCK AS
-BEGIN
-  IF (NOT EXISTS(SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'UNQ_CTE_OS_NUMERO')) THEN
-  BEGIN
-    IF (EXISTS(SELECT 1 FROM CTE_OS WHERE COD_EMP IS NOT NULL AND MODELO IS NOT NULL AND SERIE IS NOT NULL
-               AND NUMERO IS NOT NULL GROUP BY COD_EMP, MODELO, SERIE, NUMERO HAVING COUNT(*) > 1)) THEN
-      EXCEPTION NUMERO_REPETIDO 'CTE_OS: há documentos com a mesma empresa, modelo, série e número. '
-        || 'Corrija-os e rode a atualização de novo.';
-    EXECUTE STATEMENT 'CREATE UNIQUE INDEX UNQ_CTE_OS_NUMERO ON CTE_OS COMPUTED BY '
-      || '(COD_EMP || ''/'' || MODELO || ''/'' || SERIE || ''/'' || NUMERO)';
-  END
-END^
-
-EXECUTE BLOCK AS
-BEGIN
-  IF (NOT EXISTS(SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'UNQ_MDFE_NEW_NUMERO')) THEN
-  BEGIN
-    IF (EXISTS(SELECT 1 FROM MDFE_NEW WHERE COD_EMP IS NOT NULL AND MODELO IS NOT NULL AND SERIE IS NOT NULL
-               AND NUMERO IS NOT NULL GROUP BY COD_EMP, MODELO, SERIE, NUMERO HAVING COUNT(*) > 1)) THEN
-      EXCEPTION NUMERO_REPETIDO 'MDFE_NEW: há documentos com a mesma empresa, modelo, série e número. '
-        || 'Corrija-os e rode a atualização de novo.';
-    EXECUTE STATEMENT 'CREATE UNIQUE INDEX UNQ_MDFE_NEW_NUMERO ON MDFE_NEW COMPUTED BY '
-      || '(COD_EMP || ''/'' || MODELO || ''/'' || SERIE || ''/'' || NUMERO)';
-  END
+  FOR SELECT TRIM(T) FROM (SELECT 'CTE' T FROM RDB$DATABASE UNION ALL SELECT 'CTE_OS' FROM RDB$DATABASE
+                     UNION ALL SELECT 'MDFE_NEW' FROM RDB$DATABASE) INTO :TABELA DO
+    IF (NOT EXISTS(SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'UNQ_' || :TABELA || '_NUMERO')) THEN
+    BEGIN
+      EXECUTE STATEMENT 'SELECT COUNT(*) FROM (SELECT 1 AS REPETIDO FROM ' || TABELA || ' WHERE COD_EMP IS NOT NULL '
+        || 'AND MODELO IS NOT NULL AND SERIE IS NOT NULL AND NUMERO IS NOT NULL '
+        || 'GROUP BY COD_EMP, MODELO, SERIE, NUMERO HAVING COUNT(*) > 1)' INTO :REPETIDOS;
+      IF (REPETIDOS > 0) THEN
+        EXCEPTION NUMERO_REPETIDO TABELA || ': há documentos com a mesma empresa, modelo, série e número. '
+          || 'Corrija-os e rode a atualização de novo.';
+      -- One expression, empty when any part is: rows not yet numbered are free.
+      EXECUTE STATEMENT 'CREATE UNIQUE INDEX UNQ_' || TABELA || '_NUMERO ON ' || TABELA
+        || ' COMPUTED BY (COD_EMP || ''/'' || MODELO || ''/'' || SERIE || ''/'' || NUMERO)';
+    END
 END^
 
 -- Raise the version only when every piece is in place.

@@ -154,7 +154,7 @@ void TstAtualizacao::numeroRepetidoSeguraAAtualizacao()
              qPrintable(relatado));
     QCOMPARE(banco->valor("select count(*) from MDFE_NEW").toInt(), 2);
     QCOMPARE(banco->valor("select VERSAO from VERSAO").toInt(), 93178);
-    QCOMPARE(indicesUnicosDeNumero(*banco), 2);
+    QCOMPARE(indicesUnicosDeNumero(*banco), 0);
 
     banco->executa("update MDFE_NEW set NUMERO = 11 where CODIGO = 2");
     const QStringList erros = errosDoScript(*banco, ScriptNumeracao);
