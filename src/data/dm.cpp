@@ -47,10 +47,9 @@ QSqlQuery executa(QSqlDatabase db, const QString& sql, const QVariantList& valor
 
 // The first value of the single row a RETURNING clause gives; null when the
 // statement touched no row.
-QVariant retornado(QSqlQuery& q, int coluna = 0)
+QVariant retornado(QSqlQuery& q)
 {
-    const QVariant valor = q.next() ? q.value(coluna) : QVariant();
-    return valor;
+    return q.next() ? q.value(0) : QVariant();
 }
 
 constexpr int TentativasConcorrentes = 200;
