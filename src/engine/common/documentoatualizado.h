@@ -45,7 +45,7 @@ void Arquivar(TDFeEngine& motor, Item& item, bool apenasProcessados)
     if (!DeveArquivar(motor, item, apenasProcessados))
         return;
     if (!item.NomeArq().isEmpty() && QFile::exists(item.NomeArq()))
-        motor.Gravar(item.NomeArq(), item.XMLOriginal());
+        motor.GravarDocumento(item.NomeArq(), item.XMLOriginal());
     if (item.CalcularNomeArquivoCompleto() != item.NomeArq())
         item.GravarXML();
 }

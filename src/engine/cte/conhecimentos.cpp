@@ -170,7 +170,7 @@ void Conhecimento::Assinar()
         if (m_nomeArq.isEmpty())
             GravarXML();
         else
-            motor().Gravar(m_nomeArq, m_xmlAssinado);
+            motor().GravarDocumento(m_nomeArq, m_xmlAssinado);
     }
 }
 
@@ -333,7 +333,7 @@ bool Conhecimento::GravarXML(const QString& nomeArquivo, const QString& pasta)
     if (completo.isEmpty())
         return false;
     m_nomeArq = completo;
-    return motor().Gravar(completo, m_xmlOriginal);
+    return motor().GravarDocumento(completo, m_xmlOriginal);
 }
 
 bool Conhecimento::GravarStream(QIODevice& destino)

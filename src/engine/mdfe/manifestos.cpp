@@ -83,7 +83,7 @@ void Manifesto::Assinar()
         if (m_nomeArq.isEmpty())
             GravarXML();
         else
-            motor().Gravar(m_nomeArq, m_xmlAssinado);
+            motor().GravarDocumento(m_nomeArq, m_xmlAssinado);
     }
 }
 
@@ -195,7 +195,7 @@ bool Manifesto::GravarXML(const QString& nomeArquivo, const QString& pasta)
     if (completo.isEmpty())
         return false;
     m_nomeArq = completo;
-    return motor().Gravar(completo, m_xmlOriginal);
+    return motor().GravarDocumento(completo, m_xmlOriginal);
 }
 
 // ---------------------------------------------------------------- TManifestos
