@@ -1,6 +1,7 @@
 #include "app/cli.h"
 
 #include "app/documentoscli.h"
+#include "common/arquivoduravel.h"
 #include "common/func.h"
 #include "data/criacaobanco.h"
 #include "data/dataerror.h"

@@ -3,6 +3,8 @@
 
 #include "engine/common/dfessl.h"
 
+#include "common/arquivoduravel.h"
+
 #include "engine/common/engineerror.h"
 #include "engine/common/transportehttp.h"
 
