@@ -7,36 +7,19 @@
 #include "tests/engine/ctefixtures.h"
 #include "tests/engine_mdfe/mdfefixtures.h"
 #include "tests/support/discopequeno.h"
-#include "tests/support/pastasteste.h"
+#include "tests/support/execucaocli.h"
 
 #include "engine/cte/ctexmlwriter.h"
 
-#include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-struct Resultado {
-    int codigo = -1;
-    QString saida;
-    QString erros;
-};
-
-Resultado cli(const QStringList& argumentos, const QString& senha)
+ResultadoCli cli(const QStringList& argumentos, const QString& senha)
 {
-    QProcess p;
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert(QStringLiteral("OBRANTEL_SENHA_PFX"), senha);
-    ambiente.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(ambiente);
-    p.start(PastasTeste::Bin() + QStringLiteral("/obrantel-cli"), argumentos);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000))
-        p.kill();
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return ExecutarCli(argumentos, {QStringLiteral("OBRANTEL_SENHA_PFX=") + senha,
+                                    QStringLiteral("QT_QPA_PLATFORM=offscreen")});
 }
 
 QByteArray ler(const QString& caminho)
@@ -51,13 +34,6 @@ QString gravar(const QString& caminho, const QString& texto)
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(texto.toUtf8());
     return caminho;
-}
-
-QStringList nomes(const QString& pasta)
-{
-    QStringList lista = QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    lista.removeAll(QStringLiteral(".enchimento"));
-    return lista;
 }
 
 } // namespace
@@ -128,13 +104,13 @@ private slots:
 
         // Room for one page: the point where the old writer cut the output off.
         QVERIFY(disco.Encher(4096));
-        Resultado r = cli(argumentos, m_c.senha);
+        ResultadoCli r = cli(argumentos, m_c.senha);
         QCOMPARE(r.codigo, 1);
         QVERIFY2(r.erros.contains(destino) && r.erros.contains(QStringLiteral("não há espaço livre no disco")),
                  qPrintable(r.erros));
         QVERIFY2(!r.saida.contains(QStringLiteral("Arquivo:")), qPrintable(r.saida));
         QCOMPARE(ler(destino), anterior);
-        QCOMPARE(nomes(disco.Pasta()), QStringList{alvo});
+        QCOMPARE(disco.Nomes(), QStringList{alvo});
 
         // With room, the same command writes the whole output over the old file.
         disco.Esvaziar();
@@ -144,7 +120,7 @@ private slots:
         QVERIFY2(escrito.size() > 4096, "the output must not fit in the room the full disk had left");
         QVERIFY(escrito.startsWith(inicio));
         QVERIFY2(escrito.trimmed().endsWith(fim.trimmed()), escrito.right(80).constData());
-        QCOMPARE(nomes(disco.Pasta()), QStringList{alvo});
+        QCOMPARE(disco.Nomes(), QStringList{alvo});
     }
 
     // A database that does not fit leaves nothing behind; the retry works.
@@ -154,15 +130,15 @@ private slots:
         QVERIFY2(disco.Montado(), qPrintable(disco.Motivo()));
         const QString banco = disco.Arquivo(QStringLiteral("obrantel.fdb"));
         QVERIFY(disco.Encher(256 * 1024));
-        Resultado r = cli({QStringLiteral("criar-banco"), banco}, {});
+        ResultadoCli r = cli({QStringLiteral("criar-banco"), banco}, {});
         QCOMPARE(r.codigo, 1);
         QVERIFY2(!r.erros.trimmed().isEmpty(), qPrintable(r.saida));
-        QCOMPARE(nomes(disco.Pasta()), QStringList{});
+        QCOMPARE(disco.Nomes(), QStringList{});
 
         disco.Esvaziar();
         r = cli({QStringLiteral("criar-banco"), banco}, {});
         QVERIFY2(r.codigo == 0, qPrintable(r.saida + r.erros));
-        QCOMPARE(nomes(disco.Pasta()), QStringList{QStringLiteral("obrantel.fdb")});
+        QCOMPARE(disco.Nomes(), QStringList{QStringLiteral("obrantel.fdb")});
     }
 };
 

@@ -27,12 +27,9 @@ void escrever(const QString& caminho, const QByteArray& dados)
     QCOMPARE(f.write(dados), dados.size());
 }
 
-// Every name in the folder but the disk's filler.
 QStringList nomes(const QString& pasta)
 {
-    QStringList lista = QDir(pasta).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    lista.removeAll(QStringLiteral(".enchimento"));
-    return lista;
+    return QDir(pasta).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 int modo(const QString& caminho)
@@ -109,13 +106,13 @@ private slots:
             QVERIFY(QDir(disco.Pasta()).mkdir(QStringLiteral("pasta.xml")));
             alvo = disco.Arquivo(QStringLiteral("pasta.xml"));
         }
-        const QStringList antes = nomes(disco.Pasta());
+        const QStringList antes = disco.Nomes();
 
         QString erro;
         QVERIFY(!ArquivoDuravel::Gravar(alvo, novo, erro));
         QVERIFY2(erro.contains(QFileInfo(alvo).absoluteFilePath()) && erro.contains(motivo), qPrintable(erro));
         QCOMPARE(ler(disco.Arquivo(QStringLiteral("doc.xml"))), antigo);
-        QCOMPARE(nomes(disco.Pasta()), antes);
+        QCOMPARE(disco.Nomes(), antes);
 
         // With room again, the same call works.
         disco.Esvaziar();

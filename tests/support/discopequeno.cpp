@@ -115,6 +115,13 @@ bool DiscoPequeno::Encher(qint64 livres)
     return Livres() >= 0 && Livres() <= livres;
 }
 
+QStringList DiscoPequeno::Nomes() const
+{
+    QStringList nomes = QDir(m_pasta).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    nomes.removeAll(QStringLiteral(".enchimento"));
+    return nomes;
+}
+
 void DiscoPequeno::Esvaziar()
 {
     QFile::remove(Arquivo(QStringLiteral(".enchimento")));

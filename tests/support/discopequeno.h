@@ -8,6 +8,7 @@
 // inherit them.
 
 #include <QString>
+#include <QStringList>
 
 class DiscoPequeno
 {
@@ -31,6 +32,8 @@ public:
     // Frees the space Encher took.
     void Esvaziar();
     qint64 Livres() const;
+    // The names in the folder (hidden ones too), the filler left out.
+    QStringList Nomes() const;
 
 private:
     QString m_pasta;

@@ -6,42 +6,21 @@
 #include "tests/engine_mdfe/mdfefixtures.h"
 #include "tests/support/ambientesim.h"
 #include "tests/support/discopequeno.h"
-#include "tests/support/pastasteste.h"
+#include "tests/support/execucaocli.h"
 
 #include "engine/cte/ctexmlwriter.h"
 #include "engine/mdfe/mdfexmlwriter.h"
 #include "common/func.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
-
-struct Resultado {
-    int codigo = -1;
-    QString saida;
-    QString erros;
-};
-
-QString campo(const QString& saida, const QString& nome)
-{
-    const QRegularExpression linha(QStringLiteral("^%1: (.*)$").arg(nome), QRegularExpression::MultilineOption);
-    return linha.match(saida).captured(1);
-}
 
 QByteArray ler(const QString& caminho)
 {
     QFile f(caminho);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QStringList nomes(const QString& pasta)
-{
-    QStringList lista = QDir(pasta).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    lista.removeAll(QStringLiteral(".enchimento"));
-    return lista;
 }
 
 // An unsigned document of the family, numbered `numero`; its key in `chave`.
@@ -71,21 +50,15 @@ class TstDiscoCheioSim : public QObject
 
     AmbienteSim m_amb;
 
-    Resultado executa(const QStringList& argumentos, const QString& tabela, const QString& pasta) const
+    ResultadoCli executa(const QStringList& argumentos, const QString& tabela, const QString& pasta) const
     {
-        QProcess p;
-        p.start(PastasTeste::Bin() + QStringLiteral("/obrantel-cli"),
-                argumentos
-                    + QStringList{QStringLiteral("--uf"), QStringLiteral("SP"), QStringLiteral("--ambiente"),
-                                  QStringLiteral("2"), QStringLiteral("--pfx"), m_amb.c.a1,
-                                  QStringLiteral("--senha-arquivo"), m_amb.c.arquivoSenha, QStringLiteral("--servicos"),
-                                  m_amb.sim.Arquivo(tabela), QStringLiteral("--ca"), m_amb.sim.caServidor(),
-                                  QStringLiteral("--pasta"), pasta});
-        p.closeWriteChannel();
-        if (!p.waitForFinished(120000))
-            p.kill();
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return ExecutarCli(argumentos
+                           + QStringList{QStringLiteral("--uf"), QStringLiteral("SP"), QStringLiteral("--ambiente"),
+                                         QStringLiteral("2"), QStringLiteral("--pfx"), m_amb.c.a1,
+                                         QStringLiteral("--senha-arquivo"), m_amb.c.arquivoSenha,
+                                         QStringLiteral("--servicos"), m_amb.sim.Arquivo(tabela),
+                                         QStringLiteral("--ca"), m_amb.sim.caServidor(), QStringLiteral("--pasta"),
+                                         pasta});
     }
 
 private slots:
@@ -121,12 +94,12 @@ private slots:
         QVERIFY(entrada.open(QIODevice::WriteOnly) && entrada.write(documento(familia, 901, chave).toUtf8()) > 0);
         entrada.close();
         QVERIFY(disco.Encher(4096));
-        Resultado r = executa({QStringLiteral("enviar"), entrada.fileName()}, tabela, pasta);
+        ResultadoCli r = executa({QStringLiteral("enviar"), entrada.fileName()}, tabela, pasta);
         QCOMPARE(r.codigo, 1);
         QVERIFY2(!r.saida.contains(QStringLiteral("Arquivo:")), qPrintable(r.saida));
         QVERIFY2(r.erros.contains(QStringLiteral("não há espaço livre no disco")), qPrintable(r.erros));
         QVERIFY2(!QFile::exists(QDir(pasta).filePath(chave + sufixo)), qPrintable(r.saida + r.erros));
-        for (const QString& nome : nomes(pasta))
+        for (const QString& nome : disco.Nomes())
             QVERIFY2(!ler(QDir(pasta).filePath(nome)).isEmpty(), qPrintable(nome));
 
         // Another document filed with room to spare.
@@ -137,11 +110,11 @@ private slots:
         r = executa({QStringLiteral("enviar"), segunda.fileName()}, tabela, pasta);
         QVERIFY2(r.codigo == 0, qPrintable(r.saida + r.erros));
         const QString processado = QDir(pasta).filePath(chave + sufixo);
-        QCOMPARE(campo(r.saida, QStringLiteral("Arquivo")), processado);
+        QCOMPARE(CampoSaida(r.saida, QStringLiteral("Arquivo")), processado);
         const QByteArray bom = ler(processado);
-        const QByteArray protocolo = campo(r.saida, QStringLiteral("Protocolo")).toUtf8();
+        const QByteArray protocolo = CampoSaida(r.saida, QStringLiteral("Protocolo")).toUtf8();
         QVERIFY(!protocolo.isEmpty() && bom.contains(protocolo));
-        const QStringList antes = nomes(pasta);
+        const QStringList antes = disco.Nomes();
 
         // The query's refiling finds a full disk: the filed document stays whole.
         QVERIFY(disco.Encher(0));
@@ -150,14 +123,14 @@ private slots:
         QVERIFY2(r.erros.contains(processado) && r.erros.contains(QStringLiteral("não há espaço livre no disco")),
                  qPrintable(r.erros));
         QCOMPARE(ler(processado), bom);
-        QCOMPARE(nomes(pasta), antes);
+        QCOMPARE(disco.Nomes(), antes);
 
         disco.Esvaziar();
         r = executa({QStringLiteral("consultar"), chave}, tabela, pasta);
         QVERIFY2(r.codigo == 0, qPrintable(r.saida + r.erros));
-        QCOMPARE(campo(r.saida, QStringLiteral("Arquivo")), processado);
+        QCOMPARE(CampoSaida(r.saida, QStringLiteral("Arquivo")), processado);
         QVERIFY(ler(processado).contains(protocolo));
-        QCOMPARE(nomes(pasta), antes);
+        QCOMPARE(disco.Nomes(), antes);
     }
 };
 

@@ -232,7 +232,7 @@ QStringList TDFeEngine::ProtocolosPerdidos(const QString& arquivado, const QStri
     return perdidos;
 }
 
-bool TDFeEngine::GravarDocumento(const QString& nomeArquivo, const QString& conteudo)
+bool TDFeEngine::GravarDocumento(const QString& nomeArquivo, const QString& conteudo, bool soAviso)
 {
     QFile arquivado(nomeArquivo);
     if (arquivado.exists() && arquivado.open(QIODevice::ReadOnly)) {
@@ -241,11 +241,13 @@ bool TDFeEngine::GravarDocumento(const QString& nomeArquivo, const QString& cont
             const QString nome = QDir::toNativeSeparators(nomeArquivo);
             const QString motivo = QStringLiteral("o arquivo guarda o protocolo %1, que o documento a gravar não traz")
                                        .arg(perdidos.join(QStringLiteral(", ")));
-            GerarException(EngineError(
-                QStringLiteral("O documento não foi gravado em \"%1\": %2. O arquivo foi mantido; carregue-o "
-                               "para trabalhar com o documento autorizado.")
-                    .arg(nome, motivo),
-                {EtapaErro::Gravacao, nome, motivo}));
+            const QString mensagem = QStringLiteral("O documento não foi gravado em \"%1\": %2. O arquivo foi "
+                                                    "mantido; carregue-o para trabalhar com o documento autorizado.")
+                                         .arg(nome, motivo);
+            if (soAviso)
+                GerarLog(QStringLiteral("Aviso: ") + mensagem);
+            else
+                GerarException(EngineError(mensagem, {EtapaErro::Gravacao, nome, motivo}));
             return false;
         }
     }

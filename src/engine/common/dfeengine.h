@@ -123,8 +123,10 @@ public:
     // Files a document (signed or processed) as Gravar does, but never over a
     // filed one that holds more: when the file at `nomeArquivo` carries a
     // protocol (of the document or of an event) that `conteudo` lacks, the
-    // file is kept and the refusal goes through the error path.
-    bool GravarDocumento(const QString& nomeArquivo, const QString& conteudo);
+    // file is kept and false returned. The refusal goes through the error
+    // path, or with `soAviso` is only logged as a warning: refiling after an
+    // answer must not hide the answer itself.
+    bool GravarDocumento(const QString& nomeArquivo, const QString& conteudo, bool soAviso = false);
     // The protocol numbers (nProt) `arquivado` holds that `novo` does not.
     static QStringList ProtocolosPerdidos(const QString& arquivado, const QString& novo);
 
