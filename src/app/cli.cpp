@@ -1,6 +1,7 @@
 #include "app/cli.h"
 
 #include "app/documentoscli.h"
+#include "common/arquivoduravel.h"
 #include "common/func.h"
 #include "data/criacaobanco.h"
 #include "data/dataerror.h"
@@ -13,7 +14,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -357,12 +357,8 @@ int Entregar(const QString& texto, const QString& caminho, QTextStream& saida, Q
         saida << texto << "\n";
         return SaidaOk;
     }
-    // A failed write leaves the old file as it was.
-    QSaveFile f(caminho);
-    const QByteArray bytes = texto.toUtf8();
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        return Recusado(erros, QStringLiteral("Não foi possível gravar %1: %2").arg(caminho, f.errorString()));
-    return SaidaOk;
+    QString erro;
+    return ArquivoDuravel::Gravar(caminho, texto.toUtf8(), erro) ? SaidaOk : Recusado(erros, erro);
 }
 
 bool SenhaPfx(const QString& arquivoSenha, QString& senha, QTextStream& erros)
