@@ -49,8 +49,9 @@ int regeraCTe(const QString& entrada, const QString& saidaArquivo, QTextStream& 
 
 // File helpers of the commands: the reason on `erros` when they fail.
 bool LerArquivo(const QString& caminho, QByteArray& conteudo, QTextStream& erros);
-// UTF-8 text of a file's bytes, any byte-order mark dropped.
-QString TextoXml(const QByteArray& bytes);
+// Text of an XML input file: its size bounded and checked before reading,
+// decoded by its declared encoding (LerArquivoXml).
+bool LerEntradaXml(const QString& caminho, QString& texto, QTextStream& erros);
 // Writes `texto` to `caminho` (through a temporary file beside it), or to
 // `saida` when no path is given.
 int Entregar(const QString& texto, const QString& caminho, QTextStream& saida, QTextStream& erros);
