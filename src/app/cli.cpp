@@ -59,9 +59,9 @@ std::unique_ptr<TCertificado> abrirCertificado(const ArgumentosCli& a, QTextStre
 int assinar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
 {
     QString texto;
-    if (!LerEntradaXml(a.argumento(), texto, erros))
+    QString raiz;
+    if (!LerEntradaXml(a.argumento(), texto, erros, &raiz))
         return SaidaRecusada;
-    const QString raiz = ElementoRaiz(texto);
     const TipoDocumentoCli* tipo = TipoPorRaiz(raiz);
     // A processed file is signed already: only what is sent gets signed.
     if (!tipo || !tipo->assinavel() || tipo->processado)
@@ -84,9 +84,9 @@ int assinar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
 int verificar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
 {
     QString texto;
-    if (!LerEntradaXml(a.argumento(), texto, erros))
+    QString raiz;
+    if (!LerEntradaXml(a.argumento(), texto, erros, &raiz))
         return SaidaRecusada;
-    const QString raiz = ElementoRaiz(texto);
     const TipoDocumentoCli* tipo = TipoPorRaiz(raiz);
     if (!tipo || !tipo->assinavel())
         return Recusado(erros, QStringLiteral("Elemento raiz \"%1\" não traz documento assinado").arg(raiz));
@@ -362,13 +362,22 @@ bool LerArquivo(const QString& caminho, QByteArray& conteudo, QTextStream& erros
     return true;
 }
 
-bool LerEntradaXml(const QString& caminho, QString& texto, QTextStream& erros)
+bool LerEntradaXml(const QString& caminho, QString& texto, QTextStream& erros, QString* raiz)
 {
     QString erro;
-    if (LerArquivoXml(caminho, texto, erro))
-        return true;
-    erros << QDir::toNativeSeparators(caminho) << ": " << erro << "\n";
-    return false;
+    DocXml doc;
+    if (LerArquivoXml(caminho, texto, erro)) {
+        doc = LerXmlSeguro(texto.toUtf8(), erro);
+        if (!doc)
+            erro = QStringLiteral("O arquivo não é um XML válido%1. Corrija-o ou gere-o de novo.").arg(erro);
+    }
+    if (!doc) {
+        erros << QDir::toNativeSeparators(caminho) << ": " << erro << "\n";
+        return false;
+    }
+    if (raiz)
+        *raiz = NomeDaRaiz(doc.get());
+    return true;
 }
 
 int Entregar(const QString& texto, const QString& caminho, QTextStream& saida, QTextStream& erros)

@@ -128,9 +128,9 @@ int executaImprimir(const ArgumentosCli& a, QTextStream& saida, QTextStream& err
     const PedidoPdf p{a.argumento(), a.valor(QStringLiteral("-o")), a.valor(QStringLiteral("--evento")),
                       a.tem(QStringLiteral("--paisagem")), a.tem(QStringLiteral("--cancelada"))};
     QString texto;
-    if (!LerEntradaXml(p.arquivo, texto, erros))
+    QString raiz;
+    if (!LerEntradaXml(p.arquivo, texto, erros, &raiz))
         return SaidaRecusada;
-    const QString raiz = ElementoRaiz(texto);
     const TipoDocumentoCli* tipo = TipoPorRaiz(raiz);
     try {
         if (tipo && tipo->forma == FormaDocumento::Documento) {

@@ -334,9 +334,9 @@ int executaEnviar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros
 {
     const QString arquivo = a.argumento();
     QString texto;
-    if (!LerEntradaXml(arquivo, texto, erros))
+    QString raiz;
+    if (!LerEntradaXml(arquivo, texto, erros, &raiz))
         return SaidaRecusada;
-    const QString raiz = ElementoRaiz(texto);
     const TipoDocumentoCli* tipo = TipoPorRaiz(raiz);
     // What is sent is the plain document; a processed one was sent already.
     if (!tipo || tipo->forma != FormaDocumento::Documento || tipo->processado)

@@ -73,6 +73,12 @@ DocXml LerXmlSeguro(const QByteArray& utf8, QString& erro)
     return DocXml(doc);
 }
 
+QString NomeDaRaiz(_xmlDoc* doc)
+{
+    const xmlNode* raiz = xmlDocGetRootElement(doc);
+    return raiz ? QString::fromUtf8(reinterpret_cast<const char*>(raiz->name)) : QString();
+}
+
 bool DecodificarXml(const QByteArray& bytes, QString& texto, QString& erro)
 {
     static const QRegularExpression reEncoding(

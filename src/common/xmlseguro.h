@@ -29,6 +29,9 @@ constexpr qint64 TamanhoMaximoXml = 50LL * 1024 * 1024;
 // TamanhoMaximoXml is refused before parsing.
 DocXml LerXmlSeguro(const QByteArray& utf8, QString& erro);
 
+// Local name of the root element of a parsed document.
+QString NomeDaRaiz(_xmlDoc* doc);
+
 // Text of an XML file's bytes: a UTF-8 byte-order mark dropped; decoded by
 // the encoding the declaration names (UTF-8 when none), so ISO-8859-1 reads
 // the same on every path. Bytes invalid in that encoding, or an encoding

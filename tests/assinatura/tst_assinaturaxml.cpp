@@ -311,7 +311,7 @@ private slots:
 
         QString erro;
         QVERIFY(!s.VerificarAssinatura(enxertado, QStringLiteral("infCte"), erro));
-        QVERIFY2(erro.startsWith(QLatin1String("A assinatura não se refere ao elemento infCte do documento")),
+        QVERIFY2(erro.startsWith(QStringLiteral("A assinatura não se refere ao elemento infCte do documento")),
                  qPrintable(erro));
 
         // Two elements with the signed Id: refused before any digest.

@@ -131,6 +131,8 @@ private slots:
         m_mdfe = wm.Xml();
         QVERIFY(!m_mdfe.contains(QLatin1String("<Signature")));
         QVERIFY(gravar(caminho(QStringLiteral("mdfe.xml")), m_mdfe));
+        QVERIFY(gravar(caminho(QStringLiteral("cteproc.xml")),
+                       QStringLiteral("<cteProc xmlns=\"http://www.portalfiscal.inf.br/cte\"/>")));
     }
 
     void assinarVerificarValidar_data()
@@ -334,17 +336,19 @@ private slots:
         QTest::newRow("duas raízes") << cte + cte << qint64(0) << "Extra content at the end of the document";
         QByteArray eComercial = cte;
         eComercial.insert(fimIde, "<xObs>A & B</xObs>");
-        QTest::newRow("& sem escape") << eComercial << qint64(0) << "Falha ao interpretar o XML";
+        QTest::newRow("& sem escape") << eComercial << qint64(0) << "não é um XML válido";
         QByteArray menor = cte;
         menor.insert(fimIde, "<xObs>1 < 2</xObs>");
-        QTest::newRow("< sem escape") << menor << qint64(0) << "Falha ao interpretar o XML";
+        QTest::newRow("< sem escape") << menor << qint64(0) << "não é um XML válido";
         QByteArray controle = cte;
         controle.insert(fimIde, "<xObs>a\x01b</xObs>");
-        QTest::newRow("caractere de controle") << controle << qint64(0) << "Falha ao interpretar o XML";
+        QTest::newRow("caractere de controle") << controle << qint64(0) << "não é um XML válido";
         QByteArray fundo = cte;
         fundo.insert(fimIde, QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000));
         QTest::newRow("100 mil níveis") << fundo << qint64(0) << "Excessive depth";
-        QTest::newRow("DOCTYPE") << QByteArray("<!DOCTYPE CTe [<!ENTITY x \"y\">]>") + cte << qint64(0)
+        QByteArray doctype = cte;
+        doctype.insert(cte.indexOf("<CTe"), "<!DOCTYPE CTe [<!ENTITY x \"y\">]>");
+        QTest::newRow("DOCTYPE") << doctype << qint64(0)
                                  << "DOCTYPE não permitido";
         QByteArray latin1SemDeclaracao = cte;
         latin1SemDeclaracao.replace("<xNome>", "<xNome>\xE7\xE3");
@@ -408,7 +412,7 @@ private slots:
             texto.replace(QRegularExpression(QStringLiteral("<xNome>[^<]*</xNome>")),
                           QStringLiteral("<xNome>AÇÚCAR E CAFÉ SÃO JOÃO</xNome>"));
             const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + texto.toLatin1();
-            QVERIFY(!latin1.contains("\xC3")); // really Latin-1, not UTF-8
+            QVERIFY(latin1.contains("A\xC7\xDA") && !latin1.contains("\xC3\x87")); // Latin-1, not UTF-8
             const QString entrada = nome + QStringLiteral("-latin1.xml");
             QFile f(caminho(entrada));
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(latin1) == latin1.size());
@@ -496,8 +500,10 @@ private slots:
         QTest::newRow("senha de arquivo") << QStringList{"certificado", "--pfx", m_c.a1, "--senha-arquivo",
                                                          m_c.arquivoSenha}
                                           << false << 0 << "CNPJ: 11222333000181";
-        QTest::newRow("raiz não assinável") << QStringList{"assinar", "--pfx", m_c.a1, m_c.caPem} << true << 1
-                                            << "Elemento raiz \"\" não é assinável";
+        QTest::newRow("não é XML") << QStringList{"assinar", "--pfx", m_c.a1, m_c.caPem} << true << 1
+                                   << "O arquivo não é um XML válido --> 4 - Start tag expected";
+        QTest::newRow("raiz não assinável") << QStringList{"assinar", "--pfx", m_c.a1, caminho("cteproc.xml")}
+                                            << true << 1 << "Elemento raiz \"cteProc\" não é assinável";
         QTest::newRow("sem --pfx") << QStringList{"assinar", cte} << true << 2
                                    << "Informe --pfx ARQ.pfx e um único arquivo XML.";
         QTest::newRow("sem assinatura") << QStringList{"verificar", cte} << true << 1
