@@ -331,7 +331,6 @@ std::optional<QString> assinarTexto(const QString& texto, const QString& element
     return saida;
 }
 
-
 QString nomeDe(xmlNodePtr n)
 {
     return n ? QString::fromUtf8(reinterpret_cast<const char*>(n->name)) : QString();
@@ -525,9 +524,10 @@ _xmlNode* AssinaturaXml::ElementoAssinadoNoLugar(_xmlNode* documento, const QStr
         return nullptr;
     }
     xmlNodePtr sig = assinaturas.front();
+    xmlNodePtr signedInfo = filhoDSig(sig, "SignedInfo");
     int referencias = 0;
     QString uri;
-    for (xmlNodePtr n = filhoDSig(sig, "SignedInfo") ? filhoDSig(sig, "SignedInfo")->children : nullptr; n; n = n->next)
+    for (xmlNodePtr n = signedInfo ? signedInfo->children : nullptr; n; n = n->next)
         if (ehDSig(n, "Reference")) {
             ++referencias;
             uri = atributo(n, "URI");
