@@ -49,6 +49,10 @@ private:
         return Executar(PastasTeste::Bin() + QStringLiteral("/obrantel-cli"), args, saida, ambiente);
     }
 
+    // The unsigned files of initTestCase with the element their signature covers.
+    static constexpr std::pair<const char*, const char*> DocumentosAssinados[] = {{"cte.xml", "infCte"},
+                                                                                 {"mdfe.xml", "infMDFe"}};
+
     // The file `entrada` signed by the test A1 through the command line.
     QString assinar(const QString& entrada)
     {
@@ -203,9 +207,8 @@ private slots:
         QTest::addColumn<QString>("ataque");
         QTest::addColumn<QString>("mensagem");
 
-        for (const auto& [entrada, inf] : {std::pair{QStringLiteral("cte.xml"), QStringLiteral("infCte")},
-                                           std::pair{QStringLiteral("mdfe.xml"), QStringLiteral("infMDFe")}}) {
-            const QString nome = entrada.chopped(4);
+        for (const auto& [entrada, inf] : DocumentosAssinados) {
+            const QString nome = QString::fromLatin1(entrada).chopped(4);
             QTest::addRow("%s: cópia com outro Id", qPrintable(nome))
                 << entrada << inf << "outroId" << "A assinatura não se refere ao elemento";
             QTest::addRow("%s: cópia com o mesmo Id", qPrintable(nome))
@@ -270,9 +273,8 @@ private slots:
         QTest::addColumn<int>("codigo");
         QTest::addColumn<QString>("mensagem");
 
-        for (const auto& [entrada, inf] : {std::pair{QStringLiteral("cte.xml"), QStringLiteral("infCte")},
-                                           std::pair{QStringLiteral("mdfe.xml"), QStringLiteral("infMDFe")}}) {
-            const QString nome = entrada.chopped(4);
+        for (const auto& [entrada, inf] : DocumentosAssinados) {
+            const QString nome = QString::fromLatin1(entrada).chopped(4);
             QTest::addRow("%s: confere", qPrintable(nome))
                 << entrada << inf << "" << 0 << "Protocolo: 135240000000777 (confere com o documento)";
             QTest::addRow("%s: digVal de outro envio", qPrintable(nome))
