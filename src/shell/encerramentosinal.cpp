@@ -1,9 +1,14 @@
 #include "shell/encerramentosinal.h"
 
+#include "data/conexaobanco.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QSocketNotifier>
 #include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -53,6 +58,15 @@ EncerramentoPorSinal::EncerramentoPorSinal(QObject* parent)
 #endif
 }
 
+void EncerramentoPorSinal::retomarDoBanco()
+{
+#ifdef Q_OS_UNIX
+    if (!m_notificador)
+        return;
+    tratar(aoReceberSinal);
+#endif
+}
+
 EncerramentoPorSinal::~EncerramentoPorSinal()
 {
 #ifdef Q_OS_UNIX
@@ -64,6 +78,14 @@ EncerramentoPorSinal::~EncerramentoPorSinal()
     ::close(g_par[1]);
     g_par[0] = g_par[1] = -1;
 #endif
+}
+
+void EncerramentoPorSinal::terminarSePedido() const
+{
+    if (!m_pedido)
+        return;
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 void EncerramentoPorSinal::encerrar()

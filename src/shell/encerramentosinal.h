@@ -18,6 +18,17 @@ public:
     EncerramentoPorSinal(const EncerramentoPorSinal&) = delete;
     EncerramentoPorSinal& operator=(const EncerramentoPorSinal&) = delete;
 
+    // The database client puts handlers of its own on these signals when it
+    // connects (they shut its engine down from another thread, which crashed
+    // the program now and then); called after the first connection, this
+    // takes the signals back.
+    void retomarDoBanco();
+    // After a signal: ends the process with status 0 without detaching from
+    // the embedded engine, whose detach can hang once a signal has arrived.
+    // Nothing is lost: files are written whole, and the engine rolls back
+    // any uncommitted work at the next connection.
+    void terminarSePedido() const;
+
     // A signal asked the program to end: the start-up opens no further window.
     bool pedido() const { return m_pedido; }
 

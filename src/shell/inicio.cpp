@@ -51,6 +51,12 @@ int executaObrantel(QApplication& app)
 
     TDM dm(pasta);
     DM = &dm;
+    // Declared after the data module, so it runs before the module's
+    // connections are closed.
+    struct SaidaPorSinal {
+        const EncerramentoPorSinal& e;
+        ~SaidaPorSinal() { e.terminarSePedido(); }
+    } saidaPorSinal{encerramento};
     TfrmMenu menu(dm);
     instancia.defineJanela(&menu);
     interfaceJanelas.defineJanelaPrincipal(&menu);
@@ -63,6 +69,7 @@ int executaObrantel(QApplication& app)
                 e.mensagem() + QStringLiteral("\r\n") + dm.stringConexao());
         return 1;
     }
+    encerramento.retomarDoBanco();
     dm.LeRevenda();
 
     try {
