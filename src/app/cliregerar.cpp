@@ -64,7 +64,7 @@ int regeraCTe(const QString& entrada, const QString& saidaArquivo, QTextStream& 
         else
             motor.Gravar(saidaArquivo, texto);
     } catch (const EngineError& e) {
-        return Recusado(erros, e.mensagem());
+        return Recusado(erros, e);
     }
     return SaidaOk;
 }

@@ -8,6 +8,7 @@
 #include "tests/support/ambientesim.h"
 #include "tests/support/pastasteste.h"
 
+#include "engine/common/chavedfe.h"
 #include "engine/cte/ctexmlwriter.h"
 #include "common/func.h"
 
@@ -292,6 +293,20 @@ private slots:
                     QStringLiteral("SP"), tabela);
         QCOMPARE(r.codigo, 1);
         QVERIFY2(r.erros.contains(QLatin1String("Rejei")), qPrintable(r.erros));
+    }
+
+    // A failure shows, under its message, the stage, the document and the
+    // transport's own reason.
+    void falhaComContexto()
+    {
+        const QString chave = ChaveAcesso::Montar(35, QDate::currentDate(), CTeFixtures::kCnpjEmitente, 57, 1, 9100,
+                                                  1, 12345678);
+        QVERIFY(m_amb.sim.Falha("derrubar"));
+        const Resultado r = executa({QStringLiteral("consultar"), chave});
+        QCOMPARE(r.codigo, 1);
+        QVERIFY2(r.erros.contains(QStringLiteral("\nEtapa: Envio ao WebService\nDocumento: ") + chave + u'\n'),
+                 qPrintable(r.erros));
+        QVERIFY2(r.erros.contains(QLatin1String("\nMotivo: ")), qPrintable(r.erros));
     }
 };
 

@@ -152,7 +152,7 @@ private slots:
         const Conhecimento& item = c.motor.Conhecimentos().Items(0);
         QVERIFY(item.Confirmado());
         QCOMPARE(item.CTe().procCTe.nProt, QStringLiteral("135240000012345"));
-        QCOMPARE(c.motor.WebServices().Retorno().Protocolo, QStringLiteral("135240000012345"));
+        QCOMPARE(c.motor.WebServices().Retorno().UltimaResposta().Protocolo, QStringLiteral("135240000012345"));
         QCOMPARE(c.motor.Status(), stCTeIdle);
         // The processed document is the one the schema describes, and it is filed.
         QVERIFY(item.XMLOriginal().startsWith(QStringLiteral(

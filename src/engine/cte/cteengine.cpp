@@ -157,17 +157,13 @@ bool TCTeEngine::Consultar(const QString& chave, bool extrairEventos)
         return false;
     }
     TCTeConsulta& consulta = m_webServices->Consulta();
-    consulta.ExtrairEventos = extrairEventos;
     if (!chave.trimmed().isEmpty()) {
         m_conhecimentos->Clear();
-        consulta.setCTeChave(chave);
-        consulta.Executar();
+        consulta.Executar({chave, extrairEventos});
         return true;
     }
-    for (int i = 0; i < m_conhecimentos->Count(); ++i) {
-        consulta.setCTeChave(m_conhecimentos->Items(i).NumID());
-        consulta.Executar();
-    }
+    for (int i = 0; i < m_conhecimentos->Count(); ++i)
+        consulta.Executar({m_conhecimentos->Items(i).NumID(), extrairEventos});
     return true;
 }
 
@@ -212,10 +208,10 @@ bool TCTeEngine::EnviarEvento(int idLote)
         if (evento.tpEvento == teCancelamento && evento.detEvento.nProt.trimmed().isEmpty())
             evento.detEvento.nProt = documento.CTe().procCTe.nProt;
     }
-    TCTeEnvEvento& servico = m_webServices->EnvEvento();
-    servico.idLote = idLote;
-    if (!servico.Executar()) {
-        GerarException(servico.Msg);
+    const RespostaEventoCTe resposta = m_webServices->EnvEvento().Executar({idLote});
+    if (!resposta.ok) {
+        const QString chave = Func::SomenteDigitos(eventos.Items(0).InfEvento.chCTe);
+        GerarException(EngineError(resposta.Msg, {EtapaErro::Resposta, chave, {}}));
         return false;
     }
     return true;
@@ -224,8 +220,8 @@ bool TCTeEngine::EnviarEvento(int idLote)
 bool TCTeEngine::Inutilizar(const QString& cnpj, const QString& justificativa, int ano, int serie,
                             int numeroInicial, int numeroFinal)
 {
-    return m_webServices->Inutiliza(cnpj, justificativa, ano, Configuracoes().Geral().ModeloDFCodigo(), serie,
-                                    numeroInicial, numeroFinal);
+    return m_webServices->Inutiliza({cnpj, Configuracoes().Geral().ModeloDFCodigo(), serie, ano, numeroInicial,
+                                     numeroFinal, justificativa});
 }
 
 void TCTeEngine::ImprimirEvento()
@@ -243,13 +239,13 @@ void TCTeEngine::ImprimirEventoPDF()
 void TCTeEngine::ImprimirInutilizacao()
 {
     if (ExigirDACTE())
-        m_dacte->ImprimirINUTILIZACAO();
+        m_dacte->ImprimirINUTILIZACAO(m_webServices->Inutilizacao().UltimaResposta());
 }
 
 void TCTeEngine::ImprimirInutilizacaoPDF()
 {
     if (ExigirDACTE())
-        m_dacte->ImprimirINUTILIZACAOPDF();
+        m_dacte->ImprimirINUTILIZACAOPDF(m_webServices->Inutilizacao().UltimaResposta());
 }
 
 void TCTeEngine::EnviarEmail(const MensagemEmail& mensagem)

@@ -147,15 +147,11 @@ bool TMDFeEngine::Consultar(const QString& chave)
         return false;
     }
     TMDFeConsulta& consulta = m_webServices->Consulta();
-    if (!chave.trimmed().isEmpty()) {
-        consulta.setMDFeChave(chave);
-        return consulta.Executar();
-    }
+    if (!chave.trimmed().isEmpty())
+        return consulta.Executar({chave}).ok;
     bool ok = true;
-    for (int i = 0; i < m_manifestos->Count(); ++i) {
-        consulta.setMDFeChave(m_manifestos->Items(i).NumID());
-        ok = consulta.Executar() && ok;
-    }
+    for (int i = 0; i < m_manifestos->Count(); ++i)
+        ok = consulta.Executar({m_manifestos->Items(i).NumID()}).ok && ok;
     return ok;
 }
 
@@ -207,18 +203,13 @@ bool TMDFeEngine::EnviarEvento(int idLote)
             || evento.tpEvento == TTipoEventoMDFe::teEncerramento;
         if (pedeProtocolo && evento.detEvento.nProt.trimmed().isEmpty()) {
             evento.detEvento.nProt = manifesto->MDFe().procMDFe.nProt;
-            if (evento.detEvento.nProt.isEmpty()) {
-                TMDFeConsulta& consulta = m_webServices->Consulta();
-                consulta.setMDFeChave(chave);
-                consulta.Executar();
-                evento.detEvento.nProt = consulta.Retorno.protMDFe.nProt;
-            }
+            if (evento.detEvento.nProt.isEmpty())
+                evento.detEvento.nProt = m_webServices->Consulta().Executar({chave}).Retorno.protMDFe.nProt;
         }
     }
-    TMDFeEnvEvento& servico = m_webServices->EnvEvento();
-    servico.idLote = idLote;
-    if (!servico.Executar()) {
-        GerarException(servico.Msg);
+    const RespostaEventoMDFe resposta = m_webServices->EnvEvento().Executar({idLote});
+    if (!resposta.ok) {
+        GerarException(EngineError(resposta.Msg, {EtapaErro::Resposta, Func::SomenteDigitos(evento.chMDFe), {}}));
         return false;
     }
     return true;
@@ -226,9 +217,7 @@ bool TMDFeEngine::EnviarEvento(int idLote)
 
 bool TMDFeEngine::ConsultarMDFeNaoEnc(const QString& cnpj)
 {
-    TMDFeConsNaoEnc& servico = m_webServices->ConsMDFeNaoEnc();
-    servico.CNPJCPF = cnpj;
-    return servico.Executar();
+    return m_webServices->ConsMDFeNaoEnc().Executar({cnpj}).ok;
 }
 
 QString TMDFeEngine::GetURLQRCode(const TMDFe& mdfe)

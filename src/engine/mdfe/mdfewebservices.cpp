@@ -64,10 +64,9 @@ TMDFeStatusServico::TMDFeStatusServico(TMDFeEngine& engine)
     ArqResp = QStringLiteral("sta");
 }
 
-void TMDFeStatusServico::Clear()
+RespostaStatusServico TMDFeStatusServico::Executar()
 {
-    TMDFeWebService::Clear();
-    LimparStatus();
+    return Rodar<RespostaStatusServico>(*this);
 }
 
 void TMDFeStatusServico::DefinirServicoEAction()
@@ -112,9 +111,9 @@ TMDFeWebServices::TMDFeWebServices(TMDFeEngine& engine)
 
 bool TMDFeWebServices::Envia(const QString& lote)
 {
-    m_enviar->Lote = lote;
-    if (!m_enviar->Executar())
-        throw MDFeEngineError(m_enviar->Msg);
+    const RespostaRecepcaoMDFe resposta = m_enviar->Executar({lote});
+    if (!resposta.ok)
+        throw MDFeEngineError(resposta.Msg, {EtapaErro::Resposta, resposta.chMDFe, {}});
     return true;
 }
 
@@ -233,13 +232,16 @@ TMDFeRecepcao::TMDFeRecepcao(TMDFeEngine& engine)
     ArqResp = QStringLiteral("rec");
 }
 
-void TMDFeRecepcao::Clear()
+RespostaRecepcaoMDFe TMDFeRecepcao::Executar(const PedidoRecepcaoMDFe& pedido)
 {
-    TMDFeWebService::Clear();
-    MsgUnZip.clear();
-    LimparCabecalho();
-    Protocolo.clear();
-    chMDFe.clear();
+    m_pedido = pedido;
+    return Rodar<RespostaRecepcaoMDFe>(*this);
+}
+
+QString TMDFeRecepcao::DocumentoEmCurso() const
+{
+    const auto& lista = MDFe().Manifestos();
+    return lista.isEmpty() ? QString() : lista.Items(0).NumID();
 }
 
 void TMDFeRecepcao::DefinirURL()
@@ -320,23 +322,14 @@ TMDFeConsulta::TMDFeConsulta(TMDFeEngine& engine)
     ArqResp = QStringLiteral("sit");
 }
 
-void TMDFeConsulta::Clear()
+RespostaConsultaMDFe TMDFeConsulta::Executar(const PedidoConsultaMDFe& pedido)
 {
-    TMDFeWebService::Clear();
-    LimparCabecalho();
-    Protocolo.clear();
-    Cancelado = false;
-    Encerrado = false;
-    Retorno = {};
-    RetMDFeDFe.clear();
-}
-
-void TMDFeConsulta::setMDFeChave(const QString& chave)
-{
-    const QString digitos = Func::SomenteDigitos(chave);
+    const QString digitos = Func::SomenteDigitos(pedido.chave);
     if (!ChaveAcesso::Valida(digitos))
-        throw EngineError(QStringLiteral("Chave \"%1\" inválida.").arg(chave));
+        throw EngineError(QStringLiteral("Chave \"%1\" inválida.").arg(pedido.chave),
+                          {EtapaErro::Envio, pedido.chave, {}});
     m_chave = digitos;
+    return Rodar<RespostaConsultaMDFe>(*this);
 }
 
 void TMDFeConsulta::DefinirURL()
@@ -359,6 +352,7 @@ void TMDFeConsulta::DefinirDadosMsg()
 
 bool TMDFeConsulta::TratarResposta()
 {
+    MDFeChave = m_chave;
     RetWS = SeparaDados(RetornoWS, QStringLiteral("mdfeConsultaMDFResult")).trimmed();
     QString erro;
     if (!RetWS.isEmpty() && !Retorno.LerXml(RetWS, erro))
@@ -428,11 +422,10 @@ TMDFeConsNaoEnc::TMDFeConsNaoEnc(TMDFeEngine& engine)
     ArqResp = QStringLiteral("cons");
 }
 
-void TMDFeConsNaoEnc::Clear()
+RespostaNaoEncerrados TMDFeConsNaoEnc::Executar(const PedidoNaoEncerrados& pedido)
 {
-    TMDFeWebService::Clear();
-    LimparCabecalho();
-    InfMDFe.clear();
+    m_pedido = pedido;
+    return Rodar<RespostaNaoEncerrados>(*this);
 }
 
 void TMDFeConsNaoEnc::DefinirServicoEAction()
@@ -442,7 +435,7 @@ void TMDFeConsNaoEnc::DefinirServicoEAction()
 
 void TMDFeConsNaoEnc::DefinirDadosMsg()
 {
-    const QString digitos = Func::SomenteDigitos(CNPJCPF);
+    const QString digitos = Func::SomenteDigitos(m_pedido.CNPJCPF);
     const QString tag = digitos.size() == 11 ? QStringLiteral("CPF") : QStringLiteral("CNPJ");
     DadosMsg = QStringLiteral("<consMDFeNaoEnc xmlns=\"%1\" versao=\"%2\"><tpAmb>%3</tpAmb>"
                               "<xServ>CONSULTAR NÃO ENCERRADOS</xServ><%4>%5</%4></consMDFeNaoEnc>")
