@@ -146,6 +146,33 @@ void ajustarVersao(TCTeEngine& motor, const Conhecimento& item)
 
 void ajustarVersao(TMDFeEngine&, const Manifesto&) {}
 
+// The receipt of the lot sent last; a manifest is sent without one.
+QString recibo(TCTeEngine& motor)
+{
+    return motor.WebServices().Enviar().UltimaResposta().Recibo;
+}
+
+QString recibo(TMDFeEngine&)
+{
+    return {};
+}
+
+// What a failed send leaves for the user to go on with: the authority's
+// code (the document's, else the answer's), the key and any receipt.
+template <class Motor, class Item>
+void imprimirFalha(QTextStream& saida, Motor& motor, const Item& item)
+{
+    const auto& resposta = motor.WebServices().Enviar().UltimaResposta();
+    if (item.cStat() != 0)
+        imprimirResultado(saida, item.cStat(), item.Msg());
+    else if (resposta.cStat != 0)
+        imprimirResultado(saida, resposta.cStat, resposta.xMotivo);
+    if (!item.NumID().isEmpty())
+        saida << "Chave: " << item.NumID() << "\n";
+    if (!recibo(motor).isEmpty())
+        saida << "Recibo: " << recibo(motor) << "\n";
+}
+
 // Loads the one document of `arquivo` into the engine's list, sends it and
 // reports the result; the processed file is filed under --pasta.
 template <class Motor, class Lista>
@@ -162,12 +189,14 @@ int enviarDocumento(Motor& motor, Lista& lista, const QString& arquivo, QTextStr
         try {
             motor.Enviar(1);
         } catch (const EngineError& e) {
-            if (item.cStat() != 0)
-                imprimirResultado(saida, item.cStat(), item.Msg());
+            imprimirFalha(saida, motor, item);
             return Recusado(erros, e);
         }
         imprimirResultado(saida, item.cStat(), item.Msg(), protocolo(item), item.NomeArq());
-        return item.Confirmado() ? SaidaOk : Recusado(erros, item.Msg());
+        if (item.Confirmado())
+            return SaidaOk;
+        imprimirFalha(saida, motor, item);
+        return Recusado(erros, item.Msg());
     } catch (const EngineError& e) {
         return Recusado(erros, e);
     }
@@ -195,17 +224,23 @@ int consultarDocumento(Motor& motor, Lista& lista, const QString& chave, const Q
     const auto& consulta = motor.WebServices().Consulta().UltimaResposta();
     try {
         if (arquivado) {
+            // A signed document filed before its send takes its authorisation here.
             lista.LoadFromFile(arquivo);
+            if (lista.Count() == 1)
+                ajustarVersao(motor, lista.Items(0));
             motor.Consultar();
         } else {
             motor.Consultar(chave);
         }
     } catch (const EngineError& e) {
+        saida << "Chave: " << chave << "\n";
         return Recusado(erros, e);
     }
     imprimirResultado(saida, consulta.cStat, consulta.xMotivo, consulta.Protocolo, arquivado ? arquivo : QString());
-    if (!situacaoConhecida(consulta))
+    if (!situacaoConhecida(consulta)) {
+        saida << "Chave: " << chave << "\n";
         return Recusado(erros, consulta.xMotivo);
+    }
     return SaidaOk;
 }
 

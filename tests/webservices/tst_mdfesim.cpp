@@ -165,15 +165,15 @@ private slots:
     }
 
     // The authority authorises, then the connection drops before the answer:
-    // the send fails, and the situation query brings the protocol back.
+    // the send consults the key and brings the protocol back itself.
     void respostaPerdidaRecuperadaPelaConsulta()
     {
         TMDFeEngine motor;
         preparar(motor);
         Manifesto& item = adicionar(motor, 104);
         QVERIFY(m_amb.sim.Falha("autorizar-e-derrubar"));
-        QVERIFY(!erroDe([&] { motor.Enviar(1); }).isEmpty());
-        QVERIFY(!item.Confirmado());
+        QVERIFY(motor.Enviar(1));
+        QVERIFY(item.Confirmado());
 
         QVERIFY(motor.Consultar());
         QCOMPARE(motor.WebServices().Consulta().UltimaResposta().cStat, 100);

@@ -4,6 +4,7 @@
 #include "common/func.h"
 #include "engine/cte/ctewebservices.h"
 #include "engine/cte/eventocte.h"
+#include "engine/common/respostaperdida.h"
 #include "engine/common/tabelaservicos.h"
 
 // ---------------------------------------------------------------- DactePrinterBase
@@ -141,6 +142,11 @@ bool TCTeEngine::Enviar(int lote, bool imprimir, bool sincrono)
     }
     m_conhecimentos->Assinar();
     m_conhecimentos->Validar();
+    // On disk before anything leaves: an answer lost on the way is matched
+    // with the signed document later.
+    for (int i = 0; i < m_conhecimentos->Count(); ++i)
+        if (!RespostaPerdida::ArquivarAssinado(*this, m_conhecimentos->Items(i)))
+            return false;
     const bool enviado = os ? m_webServices->EnviaOS(QString::number(lote))
                             : m_webServices->Envia(QString::number(lote));
     if (enviado && imprimir && m_dacte)

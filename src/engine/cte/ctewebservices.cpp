@@ -9,6 +9,7 @@
 #include "engine/cte/inutcte.h"
 #include "engine/common/leitorxml.h"
 #include "engine/common/noxml.h"
+#include "engine/common/respostaperdida.h"
 #include "engine/common/validacaoschema.h"
 #include "common/xmlseguro.h"
 
@@ -586,29 +587,73 @@ QString TWebServices::DocumentoDoLote(const QString& lote) const
 
 bool TWebServices::EnviaOS(const QString& lote)
 {
-    const RespostaRecepcaoCTe enviado = Enviar().Executar({lote});
+    return Transmitir(lote);
+}
+
+bool TWebServices::Envia(const QString& lote)
+{
+    return Transmitir(lote);
+}
+
+bool TWebServices::Transmitir(const QString& lote)
+{
+    RespostaRecepcaoCTe enviado;
+    try {
+        enviado = Enviar().Executar({lote});
+    } catch (const EngineError& e) {
+        if (!RespostaPerdida::FalhaNaTroca(e, Enviar().UltimaResposta().troca))
+            throw;
+        return Recuperar(e, {});
+    }
     if (!enviado.ok) {
-        m_engine.GerarException(EngineError(enviado.Msg, {EtapaErro::Resposta, DocumentoDoLote(lote), {}}));
+        const EngineError recusa(enviado.Msg, {EtapaErro::Resposta, DocumentoDoLote(lote), {}});
+        if (RespostaPerdida::SemResposta(enviado) || RespostaPerdida::Duplicidade(enviado.cStat))
+            return Recuperar(recusa, {});
+        m_engine.GerarException(recusa);
+        return false;
+    }
+    if (enviado.Recibo.isEmpty())
+        return true;
+
+    // The lot is with the authority: whatever goes wrong from here, its
+    // documents may be authorised.
+    RespostaRetRecepcaoCTe retorno;
+    try {
+        retorno = Retorno().Executar({enviado.Recibo});
+    } catch (const EngineError& e) {
+        if (!RespostaPerdida::FalhaNaTroca(e, Retorno().UltimaResposta().troca))
+            throw;
+        return Recuperar(e, enviado.Recibo);
+    }
+    if (!retorno.ok) {
+        const EngineError recusa(retorno.Msg, {EtapaErro::Resposta, DocumentoDoLote(lote), {}});
+        const bool emProcessamento = retorno.cStat == 105;
+        if (emProcessamento || RespostaPerdida::SemResposta(retorno) || RespostaPerdida::Duplicidade(retorno.cStat))
+            return Recuperar(recusa, enviado.Recibo);
+        m_engine.GerarException(recusa);
         return false;
     }
     return true;
 }
 
-bool TWebServices::Envia(const QString& lote)
+bool TWebServices::Recuperar(const EngineError& falha, const QString& recibo)
 {
-    const RespostaRecepcaoCTe enviado = Enviar().Executar({lote});
-    if (!enviado.ok) {
-        m_engine.GerarException(EngineError(enviado.Msg, {EtapaErro::Resposta, DocumentoDoLote(lote), {}}));
-        return false;
-    }
-    if (enviado.Recibo.isEmpty())
+    auto& lista = m_engine.Conhecimentos();
+    const QStringList pendentes = RespostaPerdida::Recuperar(m_engine, lista, [this](Conhecimento& item) {
+        return Consulta().Executar({item.NumID()});
+    });
+    bool todosConfirmados = true;
+    for (int i = 0; i < lista.Count(); ++i)
+        todosConfirmados = todosConfirmados && lista.Items(i).Confirmado();
+    if (pendentes.isEmpty() && todosConfirmados)
         return true;
-    const RespostaRetRecepcaoCTe retorno = Retorno().Executar({enviado.Recibo});
-    if (!retorno.ok) {
-        m_engine.GerarException(EngineError(retorno.Msg, {EtapaErro::Resposta, DocumentoDoLote(lote), {}}));
-        return false;
-    }
-    return true;
+    QString mensagem = falha.mensagem();
+    if (!recibo.isEmpty())
+        mensagem += QStringLiteral("\nRecibo do lote: ") + recibo;
+    if (!pendentes.isEmpty())
+        mensagem += u'\n' + pendentes.join(u'\n');
+    m_engine.GerarException(EngineError(mensagem, falha.contexto()));
+    return false;
 }
 
 // ---------------------------------------------------------------- events
@@ -869,6 +914,11 @@ bool TCTeConsulta::TratarResposta()
     if (!item)
         return true;
     const QString digVal = Retorno.protCTe.digVal;
+    // A document signed here and not processed yet takes only the
+    // authorisation of what it signed, whatever ValidarDigest says.
+    if (!item->Processado() && !Retorno.protCTe.nProt.isEmpty())
+        RespostaPerdida::ExigirDigest(CTe(), CTeChave, item->CTe().signature.DigestValue, digVal,
+                                      Retorno.protCTe.nProt, RetWS, item->CalcularNomeArquivoCompleto());
     conferirDigest(CTe(), *item, digVal, Qt::CaseInsensitive);
     item->CTe().procCTe.cStat = Retorno.protCTe.cStat;
     const QString protocoloXml = EventoDFe::Recortar(RetWS, QStringLiteral("protCTe"));

@@ -332,6 +332,12 @@ public:
 private:
     // The one document's key, else the lot: what a refusal is about.
     QString DocumentoDoLote(const QString& lote) const;
+    // Sends the lot and, when a receipt came back, queries it. A send whose
+    // answer may have been lost (see RespostaPerdida) consults the keys.
+    bool Transmitir(const QString& lote);
+    // Consults the keys the send left without an authorisation; raises
+    // `falha` with what each one came to unless all are authorised now.
+    bool Recuperar(const EngineError& falha, const QString& recibo);
 
     TCTeEngine& m_engine;
     std::unique_ptr<TCTeStatusServico> m_status;

@@ -4,6 +4,7 @@
 #include "engine/mdfe/mdfewebservices.h"
 
 #include "common/func.h"
+#include "engine/common/respostaperdida.h"
 #include "engine/common/tabelaservicos.h"
 #include "engine/common/validacaoschema.h"
 
@@ -131,6 +132,10 @@ bool TMDFeEngine::Enviar(int lote, bool imprimir, bool sincrono)
     }
     m_manifestos->Assinar();
     m_manifestos->Validar();
+    // On disk before it leaves: an answer lost on the way is matched with
+    // the signed manifest later.
+    if (!RespostaPerdida::ArquivarAssinado(*this, m_manifestos->Items(0)))
+        return false;
     const bool enviado = m_webServices->Envia(QString::number(lote));
     if (enviado && imprimir && m_damdfe) {
         for (int i = 0; i < m_manifestos->Count(); ++i)

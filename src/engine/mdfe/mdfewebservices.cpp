@@ -7,6 +7,7 @@
 #include "engine/common/eventodfe.h"
 #include "common/func.h"
 #include "engine/common/leitorxml.h"
+#include "engine/common/respostaperdida.h"
 #include "engine/mdfe/mdfeenvevento.h"
 
 #include <QDir>
@@ -101,7 +102,8 @@ QString TMDFeStatusServico::GerarMsgErro(const std::exception&) const
 }
 
 TMDFeWebServices::TMDFeWebServices(TMDFeEngine& engine)
-    : m_status(std::make_unique<TMDFeStatusServico>(engine))
+    : m_engine(engine)
+    , m_status(std::make_unique<TMDFeStatusServico>(engine))
     , m_enviar(std::make_unique<TMDFeRecepcao>(engine))
     , m_consulta(std::make_unique<TMDFeConsulta>(engine))
     , m_consNaoEnc(std::make_unique<TMDFeConsNaoEnc>(engine))
@@ -111,10 +113,31 @@ TMDFeWebServices::TMDFeWebServices(TMDFeEngine& engine)
 
 bool TMDFeWebServices::Envia(const QString& lote)
 {
-    const RespostaRecepcaoMDFe resposta = m_enviar->Executar({lote});
-    if (!resposta.ok)
-        throw MDFeEngineError(resposta.Msg, {EtapaErro::Resposta, resposta.chMDFe, {}});
-    return true;
+    RespostaRecepcaoMDFe resposta;
+    try {
+        resposta = m_enviar->Executar({lote});
+    } catch (const EngineError& e) {
+        if (!RespostaPerdida::FalhaNaTroca(e, m_enviar->UltimaResposta().troca))
+            throw;
+        return Recuperar(e);
+    }
+    if (resposta.ok)
+        return true;
+    const auto& lista = m_engine.Manifestos();
+    const MDFeEngineError recusa(resposta.Msg,
+                                 {EtapaErro::Resposta, lista.isEmpty() ? QString() : lista.Items(0).NumID(), {}});
+    if (RespostaPerdida::SemResposta(resposta) || RespostaPerdida::Duplicidade(resposta.cStat))
+        return Recuperar(recusa);
+    throw recusa;
+}
+
+bool TMDFeWebServices::Recuperar(const EngineError& falha)
+{
+    const QStringList pendentes = RespostaPerdida::Recuperar(
+        m_engine, m_engine.Manifestos(), [this](Manifesto& item) { return m_consulta->Executar({item.NumID()}); });
+    if (pendentes.isEmpty())
+        return true;
+    throw MDFeEngineError(falha.mensagem() + u'\n' + pendentes.join(u'\n'), falha.contexto());
 }
 
 TMDFeWebServices::~TMDFeWebServices() = default;
@@ -386,6 +409,11 @@ bool TMDFeConsulta::TratarResposta()
     Manifesto* item = porChave(MDFe().Manifestos(), m_chave);
     if (!item)
         return true;
+    // A manifest signed here and not processed yet takes only the
+    // authorisation of what it signed, whatever ValidarDigest says.
+    if (!item->Processado() && !Retorno.protMDFe.nProt.isEmpty())
+        RespostaPerdida::ExigirDigest(MDFe(), m_chave, item->MDFe().signature.DigestValue, Retorno.protMDFe.digVal,
+                                      Retorno.protMDFe.nProt, RetWS, item->CalcularNomeArquivoCompleto());
     const QString protocoloXml = EventoDFe::Recortar(RetWS, QStringLiteral("protMDFe"));
     aplicarProtocolo(MDFe(), *item, Retorno.protMDFe, protocoloXml, versao.isEmpty() ? VersaoServico : versao,
                      Qt::CaseInsensitive);

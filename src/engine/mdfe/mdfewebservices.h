@@ -181,10 +181,17 @@ public:
     TMDFeConsNaoEnc& ConsMDFeNaoEnc() { return *m_consNaoEnc; }
     TMDFeEnvEvento& EnvEvento() { return *m_envEvento; }
 
-    // Sends the single manifest; raises the service's Msg when not authorised.
+    // Sends the single manifest; raises the service's Msg when not
+    // authorised. A send whose answer may have been lost (see
+    // RespostaPerdida) consults the key.
     bool Envia(const QString& lote);
 
 private:
+    // Consults the key the send left without an authorisation; raises
+    // `falha` with what it came to unless it is authorised now.
+    bool Recuperar(const EngineError& falha);
+
+    TMDFeEngine& m_engine;
     std::unique_ptr<TMDFeStatusServico> m_status;
     std::unique_ptr<TMDFeRecepcao> m_enviar;
     std::unique_ptr<TMDFeConsulta> m_consulta;
