@@ -1,4 +1,4 @@
--- Obrantel database structure, version 93178.
+-- Obrantel database structure, version 93179.
 -- Run by our statement runner (SET TERM aware) on a new database created with
 -- DEFAULT CHARACTER SET UTF8. Keep VERSAO at the end in step with the updater scripts.
 
@@ -918,6 +918,17 @@ CREATE TABLE MDFE_NEW_INF_PG_PRAZO (
   CONSTRAINT PK_MDFE_NEW_INF_PG_PRAZO PRIMARY KEY (IPGP_COD)
 );
 
+-- The last code handed out for each column and filter of the next-code
+-- look-up ("COD_EMP=1;COD_CTE=7"): a code once given is never given again,
+-- even before its record is saved or to another workstation at once.
+CREATE TABLE PROXIMOS_CODIGOS (
+  TABELA  VARCHAR(31) NOT NULL,
+  COLUNA  VARCHAR(31) NOT NULL,
+  FILTRO  VARCHAR(100) NOT NULL,
+  ULTIMO  BIGINT NOT NULL,
+  CONSTRAINT PK_PROXIMOS_CODIGOS PRIMARY KEY (TABELA, COLUNA, FILTRO)
+);
+
 -- Row codes the database fills: the backup list and the second group of MDF-e
 -- child tables. The program never assigns these; a trigger takes the next value
 -- from the table's generator when the insert leaves the code empty.
@@ -1087,4 +1098,12 @@ CREATE INDEX IDX_MDFE_LACRES_MDFE ON MDFE_LACRES (COD_MDFE);
 CREATE INDEX IDX_MDFE_NEW_INF_PAG_MDFE ON MDFE_NEW_INF_PAG (COD_MDFE);
 CREATE INDEX IDX_MDFE_NEW_EMP ON MDFE_NEW (COD_EMP);
 
-INSERT INTO VERSAO (VERSAO) VALUES (93178);
+-- One document per company, model, series and number: a number given twice
+-- is refused by the database itself. The key is one expression, empty when
+-- any part is, so rows not yet numbered are free (a unique index of several
+-- columns would refuse two drafts of the same company and model).
+CREATE UNIQUE INDEX UNQ_CTE_NUMERO ON CTE COMPUTED BY (COD_EMP || '/' || MODELO || '/' || SERIE || '/' || NUMERO);
+CREATE UNIQUE INDEX UNQ_CTE_OS_NUMERO ON CTE_OS COMPUTED BY (COD_EMP || '/' || MODELO || '/' || SERIE || '/' || NUMERO);
+CREATE UNIQUE INDEX UNQ_MDFE_NEW_NUMERO ON MDFE_NEW COMPUTED BY (COD_EMP || '/' || MODELO || '/' || SERIE || '/' || NUMERO);
+
+INSERT INTO VERSAO (VERSAO) VALUES (93179);

@@ -1,6 +1,7 @@
 #include "app/cli.h"
 
 #include "app/documentoscli.h"
+#include "common/arquivoduravel.h"
 #include "common/func.h"
 #include "data/criacaobanco.h"
 #include "data/dataerror.h"
@@ -13,7 +14,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -304,8 +304,10 @@ int executaCli(const QStringList& argumentos, QTextStream& saida, QTextStream& e
 {
     const ComandoCli* comando = argumentos.isEmpty() ? nullptr : procurarComando(argumentos.first());
     if (!comando) {
-        erros << (argumentos.isEmpty() ? QStringLiteral("Informe um comando.")
-                                       : QStringLiteral("Comando desconhecido: %1").arg(argumentos.first()))
+        const QString primeiro = argumentos.value(0);
+        erros << (argumentos.isEmpty()           ? QStringLiteral("Informe um comando.")
+                  : primeiro.startsWith(u'-') ? OpcaoDesconhecida(primeiro)
+                                              : QStringLiteral("Comando desconhecido: %1").arg(primeiro))
               << "\n\n"
               << usoCompleto();
         return SaidaUsoIncorreto;
@@ -364,12 +366,8 @@ int Entregar(const QString& texto, const QString& caminho, QTextStream& saida, Q
         saida << texto << "\n";
         return SaidaOk;
     }
-    // A failed write leaves the old file as it was.
-    QSaveFile f(caminho);
-    const QByteArray bytes = texto.toUtf8();
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        return Recusado(erros, QStringLiteral("Não foi possível gravar %1: %2").arg(caminho, f.errorString()));
-    return SaidaOk;
+    QString erro;
+    return ArquivoDuravel::Gravar(caminho, texto.toUtf8(), erro) ? SaidaOk : Recusado(erros, erro);
 }
 
 bool SenhaPfx(const QString& arquivoSenha, QString& senha, QTextStream& erros)

@@ -61,8 +61,9 @@ int regeraCTe(const QString& entrada, const QString& saidaArquivo, QTextStream& 
         }
         if (saidaArquivo.trimmed().isEmpty())
             saida << texto << "\n";
-        else
-            motor.Gravar(saidaArquivo, texto);
+        else if (!motor.Gravar(saidaArquivo, texto))
+            return Recusado(erros, motor.UltimoErro() ? motor.UltimoErro()->mensagem()
+                                                      : QStringLiteral("Não foi possível gravar %1.").arg(saidaArquivo));
     } catch (const EngineError& e) {
         return Recusado(erros, e);
     }

@@ -61,12 +61,8 @@ QString LerArgumentosCli(const DeclaracaoCli& declaracao, const QStringList& arg
         const qsizetype igual = arg.indexOf(u'=');
         const QString nome = igual < 0 ? arg : arg.left(igual);
         const OpcaoCli* opcao = procurar(declaracao, nome);
-        if (!opcao) {
-            if (pareceSenha(nome))
-                return QStringLiteral("A senha não é aceita na linha de comando: use --senha-arquivo ou "
-                                      "OBRANTEL_SENHA_PFX.");
-            return QStringLiteral("Opção desconhecida: %1").arg(nome);
-        }
+        if (!opcao)
+            return OpcaoDesconhecida(arg);
         if (lidos.m_valores.contains(nome) && !opcao->repetivel)
             return QStringLiteral("A opção %1 foi informada mais de uma vez.").arg(nome);
         QString valor;
@@ -92,6 +88,15 @@ QString LerArgumentosCli(const DeclaracaoCli& declaracao, const QStringList& arg
             problema = faltando(o);
     });
     return problema;
+}
+
+QString OpcaoDesconhecida(const QString& arg)
+{
+    const QString nome = arg.left(arg.indexOf(u'='));
+    if (pareceSenha(nome))
+        return QStringLiteral("A senha não é aceita na linha de comando: use --senha-arquivo ou "
+                              "OBRANTEL_SENHA_PFX.");
+    return QStringLiteral("Opção desconhecida: %1").arg(nome);
 }
 
 QString SintaxeOpcoes(const std::vector<OpcaoCli>& opcoes)

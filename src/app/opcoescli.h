@@ -51,6 +51,10 @@ private:
 // value of an option it does not know.
 QString LerArgumentosCli(const DeclaracaoCli& declaracao, const QStringList& args, ArgumentosCli& lidos);
 
+// The refusal of `arg`, an option nobody declared ("--senha=x" in the place
+// of a command as well as after one): names the option, never its value.
+QString OpcaoDesconhecida(const QString& arg);
+
 // "ARQ.xml [-o SAIDA.xml]": the argument, the options in declaration order,
 // then the group's title.
 QString SintaxeCli(const DeclaracaoCli& declaracao);

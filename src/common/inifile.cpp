@@ -1,7 +1,8 @@
 #include "common/inifile.h"
 
+#include "common/arquivoduravel.h"
+
 #include <QFile>
-#include <QSaveFile>
 // Bytes are read raw and decoded here (UTF-8, else Latin-1).
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
@@ -52,11 +53,9 @@ void write(const QString& caminho, const QString& secao, const QString& chave, c
     ini.SetValue(secao.toUtf8().constData(), chave.toUtf8().constData(), valor.toUtf8().constData());
     std::string dados;
     ini.Save(dados);
-    QSaveFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(dados.data(), qint64(dados.size())) < 0
-        || !arquivo.commit())
-        throw std::runtime_error("Não foi possível gravar o arquivo " + caminho.toStdString()
-                                 + ": " + arquivo.errorString().toStdString());
+    QString erro;
+    if (!ArquivoDuravel::Gravar(caminho, QByteArray(dados.data(), qsizetype(dados.size())), erro))
+        throw std::runtime_error(erro.toStdString());
 }
 
 } // namespace IniFile

@@ -18,7 +18,8 @@ void criaArquivo(const ConexaoBanco& conexao);
 void aplicaScript(QSqlDatabase db, const QString& script, const QString& nomeScript);
 
 // New database with the whole structure; with `demo` also the demo company,
-// user and reference rows. A database left half built is removed.
+// user and reference rows. A local one is built under a temporary name in
+// its folder and renamed when complete; a database left half built is removed.
 void criaBanco(const ConexaoBanco& conexao, bool demo);
 
 QString scriptEstrutura();

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QUuid>
 
 #include <limits>
@@ -17,6 +19,15 @@ TDM* DM = nullptr;
 
 namespace {
 
+// Another transaction changed or holds the same row (update conflict,
+// deadlock, lock conflict: SQLCODE -913/-901) or inserted the same key first
+// (-803). Trying again in a new transaction sees its result.
+class ConflitoConcorrente : public DataError
+{
+public:
+    using DataError::DataError;
+};
+
 QSqlQuery executa(QSqlDatabase db, const QString& sql, const QVariantList& valores)
 {
     QSqlQuery q(db);
@@ -24,10 +35,24 @@ QSqlQuery executa(QSqlDatabase db, const QString& sql, const QVariantList& valor
     bool ok = q.prepare(sql);
     for (int i = 0; ok && i < valores.size(); ++i)
         q.bindValue(i, valores[i]);
-    if (!ok || !q.exec())
-        throw DataError(QStringLiteral("Erro no banco de dados: %1").arg(q.lastError().text()));
+    if (!ok || !q.exec()) {
+        const QString mensagem = QStringLiteral("Erro no banco de dados: %1").arg(q.lastError().text());
+        const QString codigo = q.lastError().nativeErrorCode();
+        if (codigo == u"-913" || codigo == u"-901" || codigo == u"-803")
+            throw ConflitoConcorrente(mensagem);
+        throw DataError(mensagem);
+    }
     return q;
 }
+
+// The first value of the single row a RETURNING clause gives; null when the
+// statement touched no row.
+QVariant retornado(QSqlQuery& q)
+{
+    return q.next() ? q.value(0) : QVariant();
+}
+
+constexpr int TentativasConcorrentes = 200;
 
 } // namespace
 
@@ -144,40 +169,122 @@ QSqlDatabase TDM::conexao() const
     return QSqlDatabase::database(nomeConexao("conexao"), false);
 }
 
+template <class Passo>
+auto TDM::emTransacaoPropria(Passo passo)
+{
+    for (int tentativa = 1;; ++tentativa) {
+        TRAux.reinicia();
+        try {
+            auto resultado = passo(TRAux.db());
+            TRAux.confirma();
+            return resultado;
+        } catch (const ConflitoConcorrente&) {
+            TRAux.desfaz();
+            if (tentativa == TentativasConcorrentes)
+                throw;
+            // The other transaction is committing: a short pause, growing a
+            // little, lets it finish.
+            QThread::msleep(static_cast<unsigned long>(QRandomGenerator::global()->bounded(1, 3 + tentativa / 10)));
+        } catch (const DataError&) {
+            TRAux.desfaz();
+            throw;
+        }
+    }
+}
+
 int TDM::BuscaUltimoCodigo(const QString& tabela, const QString& coluna, const QString& filtro,
                            const QVariant& valor, const QString& filtro2, const QVariant& valor2)
 {
-    QString sql = QStringLiteral("select max(%1) ultimo from %2")
-                      .arg(exigeIdentificador(coluna), exigeIdentificador(tabela));
+    QString maior = QStringLiteral("select max(%1) from %2").arg(exigeIdentificador(coluna), exigeIdentificador(tabela));
     QVariantList valores;
+    QString chave; // the filter as the counter row knows it: "COD_EMP=1;COD_CTE=7"
     if (!filtro.isEmpty()) {
-        sql += QStringLiteral("\n where %1=?").arg(exigeIdentificador(filtro));
+        maior += QStringLiteral(" where %1=?").arg(exigeIdentificador(filtro));
         valores << valor.toString();
+        chave = filtro.toUpper() + u'=' + valor.toString();
         if (!filtro2.isEmpty()) {
-            sql += QStringLiteral(" and %1=?").arg(exigeIdentificador(filtro2));
+            maior += QStringLiteral(" and %1=?").arg(exigeIdentificador(filtro2));
             valores << valor2.toString();
+            chave += u';' + filtro2.toUpper() + u'=' + valor2.toString();
         }
     }
-    TRAux.reinicia();
+    const QVariantList linha{tabela.toUpper(), coluna.toUpper(), chave};
+    // One statement reads the highest value and moves the counter row past
+    // it: the row lock makes a second caller wait and then see the new value.
+    const QString maiorNumero = QStringLiteral("coalesce(cast((%1) as bigint), 0)").arg(maior);
+    const QString atualiza = QStringLiteral("update PROXIMOS_CODIGOS set ULTIMO = maxvalue(ULTIMO, %1) + 1 "
+                                            "where TABELA = ? and COLUNA = ? and FILTRO = ? returning ULTIMO")
+                                 .arg(maiorNumero);
+    const QString insere = QStringLiteral("insert into PROXIMOS_CODIGOS (TABELA, COLUNA, FILTRO, ULTIMO) "
+                                          "values (?, ?, ?, %1 + 1) returning ULTIMO")
+                               .arg(maiorNumero);
+    QVariant proximo;
     try {
-        QSqlQuery q = executa(TRAux.db(), sql, valores);
-        const bool temLinha = q.next();
-        const QVariant maior = temLinha ? q.value(0) : QVariant();
-        q.finish();
-        TRAux.confirma();
-        if (!temLinha)
+        proximo = emTransacaoPropria([&](QSqlDatabase db) {
+            QSqlQuery q = executa(db, atualiza, valores + linha);
+            QVariant v = retornado(q);
+            q.finish();
+            if (v.isNull()) { // first code of this column and filter
+                QSqlQuery novo = executa(db, insere, linha + valores);
+                v = retornado(novo);
+            }
+            return v;
+        });
+    } catch (const ConflitoConcorrente&) {
+        throw;
+    } catch (const DataError& e) {
+        // A maximum that is not a whole number, or one past the integer
+        // range, cannot give a code: the callers' failure value.
+        if (e.mensagem().contains(QLatin1String("conversion error"), Qt::CaseInsensitive)
+            || e.mensagem().contains(QLatin1String("overflow"), Qt::CaseInsensitive))
             return 0;
-        if (maior.isNull()) // empty table
-            return 1;
-        bool numero = false;
-        const qlonglong ultimo = maior.toLongLong(&numero);
-        if (!numero || ultimo >= std::numeric_limits<int>::max())
-            return 0;
-        return int(ultimo + 1);
-    } catch (const DataError&) {
-        TRAux.desfaz();
         throw;
     }
+    bool numero = false;
+    const qlonglong codigo = proximo.toLongLong(&numero);
+    if (!numero || codigo > std::numeric_limits<int>::max() || codigo < 1)
+        return 0;
+    return int(codigo);
+}
+
+TDM::NumeroDocumento TDM::PegaProximoNumero(Numeracao tipo, int codEmp)
+{
+    // Which counter, and whether it holds the next number (CT-e, CT-e OS) or
+    // the last one used (MDF-e). The upper bound keeps a taken number inside
+    // the nine digits of the access key; a counter left empty or at 0 means
+    // the company does not issue that kind.
+    struct Contador {
+        const char* serie;
+        const char* numero;
+        bool guardaProximo;
+        const char* documento;
+    };
+    const Contador c = tipo == Numeracao::CTe     ? Contador{"SERIE", "NUMERO_INICIAL", true, "CT-e"}
+                       : tipo == Numeracao::CTeOS ? Contador{"CTEOS_SERIE", "CTEOS_NUMERO", true, "CT-e OS"}
+                                                  : Contador{"MDFE_SERIE", "MDFE_NUMERO", false, "MDF-e"};
+    constexpr int MaiorNumero = 999999999;
+    const QString sql = c.guardaProximo
+        ? QStringLiteral("update PARAMETROS_CTE set %2 = %2 + 1 where COD_EMP = ? and %2 between 1 and %3 "
+                         "returning %1, %2 - 1")
+        : QStringLiteral("update PARAMETROS_CTE set %2 = coalesce(%2, 0) + 1 where COD_EMP = ? "
+                         "and coalesce(%2, 0) between 0 and %3 - 1 returning %1, %2");
+    const QString comando = sql.arg(QLatin1String(c.serie), QLatin1String(c.numero)).arg(MaiorNumero);
+    const NumeroDocumento n = emTransacaoPropria([&](QSqlDatabase db) {
+        QSqlQuery q = executa(db, comando, {codEmp});
+        NumeroDocumento lido;
+        if (q.next()) {
+            lido.serie = q.value(0).toInt();
+            lido.numero = q.value(1).toInt();
+        }
+        return lido;
+    });
+    if (n.numero < 1)
+        throw DataError(QStringLiteral("Não há numeração de %1 para a empresa %2: informe a série e o número nos "
+                                       "parâmetros da empresa (o número deve estar entre 1 e %3).")
+                            .arg(QLatin1String(c.documento))
+                            .arg(codEmp)
+                            .arg(MaiorNumero));
+    return n;
 }
 
 QString TDM::RetornaStringTabela(const QString& resultado, const QString& tabela, const QString& chave,

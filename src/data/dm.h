@@ -61,12 +61,28 @@ public:
     Transacao TRPrinc2;
     Transacao TRAux;
 
-    // Highest value of `coluna` plus one, optionally among the rows whose
-    // filter columns hold the given values; 0 when it cannot be determined.
-    // Database errors (a missing table, say) are thrown as DataError.
+    // Next code of `coluna`, optionally among the rows whose filter columns
+    // hold the given values: the highest value plus one, and never a code
+    // this function gave before (PROXIMOS_CODIGOS remembers the last one
+    // handed out, so two workstations asking at once get different codes).
+    // Taken and committed on TRAux; 0 when it cannot be determined. Database
+    // errors (a missing table, say) are thrown as DataError.
     int BuscaUltimoCodigo(const QString& tabela, const QString& coluna,
                           const QString& filtro = {}, const QVariant& valor = {},
                           const QString& filtro2 = {}, const QVariant& valor2 = {});
+    enum class Numeracao { CTe, CTeOS, MDFe };
+    struct NumeroDocumento {
+        int serie = 0;
+        int numero = 0;
+    };
+    // Takes the company's next number of a document kind from PARAMETROS_CTE
+    // in one update committed at once on TRAux: a number taken is never
+    // given again, not even to another workstation at the same moment, and
+    // never given back. NUMERO_INICIAL and CTEOS_NUMERO hold the next number
+    // to use, MDFE_NUMERO the last one used. Throws DataError when the
+    // company has no parameters or no numbering set for that kind.
+    NumeroDocumento PegaProximoNumero(Numeracao tipo, int codEmp);
+
     // `resultado` of the first row whose key columns hold the values; "" when none.
     QString RetornaStringTabela(const QString& resultado, const QString& tabela,
                                 const QString& chave, const QVariant& valor,
@@ -91,6 +107,10 @@ public:
 
 private:
     QString nomeConexao(const char* papel) const;
+    // Runs `passo` in a transaction of its own on TRAux and commits it; a
+    // conflict with another workstation doing the same is tried again.
+    template <class Passo>
+    auto emTransacaoPropria(Passo passo);
     QString configuracaoSegura(const char* variavel, const QString& chave, const QString& padrao) const;
 
     QString m_pasta;

@@ -6,6 +6,7 @@
 #include "shell/frmmenu.h"
 #include "shell/frmselemp.h"
 #include "dataui/frmselecionacertificado.h"
+#include "shell/encerramentosinal.h"
 #include "shell/frmsenha.h"
 #include "shell/instanciaunica.h"
 #include "dataui/interfacejanelas.h"
@@ -33,6 +34,7 @@ void iniciaBackupRetaguarda(const TDM& dm)
 
 int executaObrantel(QApplication& app)
 {
+    EncerramentoPorSinal encerramento;
     InterfaceJanelas interfaceJanelas;
     defineInterfaceUsuario(&interfaceJanelas);
     TDFeSSL::DefinirSeletorCertificados(
@@ -74,18 +76,18 @@ int executaObrantel(QApplication& app)
 
     {
         TFrmSenha login(dm);
-        if (login.exec() != TFrmSenha::Entrou)
+        if (login.exec() != TFrmSenha::Entrou || encerramento.pedido())
             return 0;
     }
     {
         TFrmSelEmp selecao(dm, TFrmSelEmp::AoEntrar);
-        if (selecao.exec() != TFrmSelEmp::Escolheu)
+        if (selecao.exec() != TFrmSelEmp::Escolheu || encerramento.pedido())
             return 0;
     }
 
     QObject::connect(&menu, &TfrmMenu::programaEncerrado, &app, &QApplication::quit, Qt::QueuedConnection);
     menu.showMaximized();
-    const int codigo = app.exec();
+    const int codigo = encerramento.pedido() ? 0 : app.exec();
     defineInterfaceUsuario(nullptr);
     DM = nullptr;
     return codigo;

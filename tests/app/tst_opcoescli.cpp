@@ -108,6 +108,8 @@ void TstOpcoesCli::senhaRecusadaSemEco_data()
     QTest::addColumn<QStringList>("args");
     QTest::newRow("--senha valor") << QStringList{"assinar", "--pfx", "a.pfx", "--senha", "segredo", "a.xml"};
     QTest::newRow("--senha=valor") << QStringList{"consultar", "--senha=segredo"};
+    QTest::newRow("--senha=valor no lugar do comando") << QStringList{"--senha=segredo", "consultar"};
+    QTest::newRow("--senha valor no lugar do comando") << QStringList{"--senha", "segredo"};
     QTest::newRow("--senha-pfx=valor") << QStringList{"criar-banco", "x.fdb", "--senha-pfx=segredo"};
     QTest::newRow("--password=valor") << QStringList{"versao", "--password=segredo"};
     QTest::newRow("--SENHA=valor") << QStringList{"certificado", "--pfx", "a.pfx", "--SENHA=segredo"};

@@ -1,5 +1,5 @@
-// The structure check and the updater script "93178-1.sql" (as installed beside
-// the programs) on databases of the structure before 93178.
+// The structure check and the updater scripts "93178-1.sql" and "93179-1.sql"
+// (as installed beside the programs) on databases of the structures before them.
 
 #include "tests/support/bancoteste.h"
 #include "tests/support/pastasteste.h"
@@ -12,6 +12,7 @@
 namespace {
 
 const QString ScriptAtualizacao = PastasTeste::Bin() + QStringLiteral("/SCRIPTS/ESTRUTURA/93178-1.sql");
+const QString ScriptNumeracao = PastasTeste::Bin() + QStringLiteral("/SCRIPTS/ESTRUTURA/93179-1.sql");
 
 std::unique_ptr<BancoTeste> bancoAntigo(const QStringList& rntrcs)
 {
@@ -24,10 +25,10 @@ std::unique_ptr<BancoTeste> bancoAntigo(const QStringList& rntrcs)
     return banco;
 }
 
-QStringList errosDoScript(BancoTeste& banco)
+QStringList errosDoScript(BancoTeste& banco, const QString& script = ScriptAtualizacao)
 {
     QStringList erros;
-    ScriptRunner::executa(banco.dm().Conec(), lerArquivo(ScriptAtualizacao),
+    ScriptRunner::executa(banco.dm().Conec(), lerArquivo(script),
                           [&](const ComandoScript& c, const QString& erro) {
                               erros << QStringLiteral("linha %1: %2").arg(c.linha).arg(erro);
                           });
@@ -41,6 +42,22 @@ QString tipoRntrc(BancoTeste& banco)
                        "where rf.rdb$relation_name = 'VEICULOS' and rf.rdb$field_name = 'P_RNTRC'").toString();
 }
 
+// A database of structure 93178: no code counters, no unique document numbers.
+std::unique_ptr<BancoTeste> banco93178()
+{
+    auto banco = std::make_unique<BancoTeste>(false);
+    for (const char* sql : {"drop index UNQ_CTE_NUMERO", "drop index UNQ_CTE_OS_NUMERO", "drop index UNQ_MDFE_NEW_NUMERO",
+                            "drop table PROXIMOS_CODIGOS", "update VERSAO set VERSAO = 93178"})
+        banco->executa(QString::fromLatin1(sql));
+    return banco;
+}
+
+int indicesUnicosDeNumero(BancoTeste& banco)
+{
+    return banco.valor("select count(*) from rdb$indices where rdb$unique_flag = 1 and rdb$index_name in "
+                       "('UNQ_CTE_NUMERO', 'UNQ_CTE_OS_NUMERO', 'UNQ_MDFE_NEW_NUMERO')").toInt();
+}
+
 } // namespace
 
 class TstAtualizacao : public QObject
@@ -50,6 +67,8 @@ private slots:
     void levaEstruturaAntigaAtual();
     void segundaExecucaoNaoMudaNada();
     void valorQueNaoCabeNaoSePerde();
+    void numeracaoUnicaEmBancoAntigo();
+    void numeroRepetidoSeguraAAtualizacao();
 };
 
 void TstAtualizacao::levaEstruturaAntigaAtual()
@@ -81,7 +100,7 @@ void TstAtualizacao::segundaExecucaoNaoMudaNada()
     QVERIFY2(erros.isEmpty(), qPrintable(erros.join('\n')));
     QCOMPARE(tipoRntrc(banco), QStringLiteral("37:8:14"));
     QCOMPARE(banco.valor("select P_RNTRC from VEICULOS").toString(), QStringLiteral("00012345"));
-    QCOMPARE(banco.valor("select VERSAO from VERSAO").toInt(), 93178);
+    QCOMPARE(banco.valor("select VERSAO from VERSAO").toInt(), 93179); // never lowered
     QCOMPARE(banco.valor("select count(*) from rdb$relation_fields where rdb$field_name = 'P_RNTRC_TEXTO'").toInt(), 0);
 }
 
@@ -102,6 +121,46 @@ void TstAtualizacao::valorQueNaoCabeNaoSePerde()
     QVERIFY(!banco->dm().EstruturaAntiga());
     QCOMPARE(banco->valor("select list(P_RNTRC, ',') from (select P_RNTRC from VEICULOS order by COD)").toString(),
              QStringLiteral("01234567,12345678"));
+}
+
+void TstAtualizacao::numeracaoUnicaEmBancoAntigo()
+{
+    auto banco = banco93178();
+    banco->executa("insert into MDFE_NEW (CODIGO, COD_EMP, MODELO, SERIE, NUMERO) values (1, 1, 58, 1, 10)");
+    banco->executa("insert into MDFE_NEW (CODIGO, COD_EMP, MODELO, SERIE, NUMERO) values (2, 1, 58, 1, 11)");
+    QCOMPARE(indicesUnicosDeNumero(*banco), 0);
+
+    // Twice: the second run finds everything in place and changes nothing.
+    for (int vez = 0; vez < 2; ++vez) {
+        const QStringList erros = errosDoScript(*banco, ScriptNumeracao);
+        QVERIFY2(erros.isEmpty(), qPrintable(erros.join('\n')));
+        QCOMPARE(indicesUnicosDeNumero(*banco), 3);
+        QCOMPARE(banco->valor("select VERSAO from VERSAO").toInt(), 93179);
+    }
+    QCOMPARE(banco->dm().BuscaUltimoCodigo("MDFE_NEW", "CODIGO"), 3);
+    QVERIFY_THROWS_EXCEPTION(
+        DataError, banco->executa("insert into MDFE_NEW (CODIGO, COD_EMP, MODELO, SERIE, NUMERO) values (3, 1, 58, 1, 11)"));
+}
+
+void TstAtualizacao::numeroRepetidoSeguraAAtualizacao()
+{
+    // Two manifests that already share a number: reported, both kept, and the
+    // version stays so the update runs again once one is corrected.
+    auto banco = banco93178();
+    banco->executa("insert into MDFE_NEW (CODIGO, COD_EMP, MODELO, SERIE, NUMERO) values (1, 1, 58, 1, 10)");
+    banco->executa("insert into MDFE_NEW (CODIGO, COD_EMP, MODELO, SERIE, NUMERO) values (2, 1, 58, 1, 10)");
+    const QString relatado = errosDoScript(*banco, ScriptNumeracao).join(u'\n');
+    QVERIFY2(relatado.contains(QStringLiteral("MDFE_NEW: há documentos com a mesma empresa, modelo, série e número")),
+             qPrintable(relatado));
+    QCOMPARE(banco->valor("select count(*) from MDFE_NEW").toInt(), 2);
+    QCOMPARE(banco->valor("select VERSAO from VERSAO").toInt(), 93178);
+    QCOMPARE(indicesUnicosDeNumero(*banco), 0);
+
+    banco->executa("update MDFE_NEW set NUMERO = 11 where CODIGO = 2");
+    const QStringList erros = errosDoScript(*banco, ScriptNumeracao);
+    QVERIFY2(erros.isEmpty(), qPrintable(erros.join('\n')));
+    QCOMPARE(indicesUnicosDeNumero(*banco), 3);
+    QCOMPARE(banco->valor("select VERSAO from VERSAO").toInt(), 93179);
 }
 
 QTEST_GUILESS_MAIN(TstAtualizacao)

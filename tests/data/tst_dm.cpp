@@ -17,6 +17,10 @@ private slots:
     void proximoCodigo();
     void proximoCodigoSemResultadoInteiro();
     void tabelaInexistenteLevantaErro();
+    void codigoDadoNaoSeRepete();
+    void proximoNumeroDocumento_data();
+    void proximoNumeroDocumento();
+    void numeroRepetidoRecusadoPeloBanco();
     void nomesInvalidosNuncaExecutam_data();
     void nomesInvalidosNuncaExecutam();
     void retornaStringTabela();
@@ -37,7 +41,8 @@ void TstDM::initTestCase()
 
 void TstDM::init()
 {
-    for (const char* tabela : {"EMPRESA", "VEICULOS", "CTE_NOTAS", "CTE_SERVICOS", "MDFE_NEW", "MDFE_NEW_PERCURSO", "CTE_CCE"})
+    for (const char* tabela : {"EMPRESA", "VEICULOS", "CTE_NOTAS", "CTE_SERVICOS", "MDFE_NEW", "MDFE_NEW_PERCURSO", "CTE_CCE",
+                               "PROXIMOS_CODIGOS", "PARAMETROS_CTE", "CTE", "CTE_OS"})
         m_banco->executa(QStringLiteral("delete from %1").arg(tabela));
 }
 
@@ -113,6 +118,97 @@ void TstDM::tabelaInexistenteLevantaErro()
     QVERIFY(!m_banco->dm().TRAux.ativa());
     // The auxiliary transaction is usable again afterwards.
     QCOMPARE(m_banco->dm().BuscaUltimoCodigo("EMPRESA", "COD_EMP"), 1);
+}
+
+void TstDM::codigoDadoNaoSeRepete()
+{
+    // A code handed out is not handed out again before its record is saved
+    // (another workstation may be saving it), nor after a higher one came in.
+    TDM& dm = m_banco->dm();
+    QCOMPARE(dm.BuscaUltimoCodigo("VEICULOS", "COD", "COD_EMP", 1), 1);
+    QCOMPARE(dm.BuscaUltimoCodigo("VEICULOS", "COD", "COD_EMP", 1), 2);
+    QCOMPARE(dm.BuscaUltimoCodigo("VEICULOS", "COD", "COD_EMP", 2), 1);
+    m_banco->executa("insert into VEICULOS (COD, COD_EMP, TIPO_VEICULO, UF_LICENCIADO) values (40, 1, 0, 'SP')");
+    QCOMPARE(dm.BuscaUltimoCodigo("VEICULOS", "COD", "COD_EMP", 1), 41);
+    QVERIFY(!dm.TRAux.ativa());
+}
+
+void TstDM::proximoNumeroDocumento_data()
+{
+    QTest::addColumn<int>("tipo");
+    QTest::addColumn<QString>("coluna");
+    QTest::addColumn<QVariant>("contador");
+    QTest::addColumn<int>("numero");  // 0: refused
+    QTest::addColumn<QVariant>("depois");
+    // CT-e and CT-e OS counters hold the next number; the MDF-e one the last used.
+    QTest::newRow("CT-e: o próximo") << int(TDM::Numeracao::CTe) << "NUMERO_INICIAL" << QVariant(1) << 1 << QVariant(2);
+    QTest::newRow("CT-e OS: o próximo") << int(TDM::Numeracao::CTeOS) << "CTEOS_NUMERO" << QVariant(15) << 15
+                                        << QVariant(16);
+    QTest::newRow("MDF-e: o último usado") << int(TDM::Numeracao::MDFe) << "MDFE_NUMERO" << QVariant(7) << 8
+                                           << QVariant(8);
+    QTest::newRow("MDF-e: primeiro") << int(TDM::Numeracao::MDFe) << "MDFE_NUMERO" << QVariant() << 1 << QVariant(1);
+    QTest::newRow("CT-e sem numeração") << int(TDM::Numeracao::CTe) << "NUMERO_INICIAL" << QVariant(0) << 0
+                                        << QVariant(0);
+    QTest::newRow("CT-e OS vazio") << int(TDM::Numeracao::CTeOS) << "CTEOS_NUMERO" << QVariant() << 0 << QVariant();
+    QTest::newRow("CT-e no fim da faixa") << int(TDM::Numeracao::CTe) << "NUMERO_INICIAL" << QVariant(1000000000) << 0
+                                          << QVariant(1000000000);
+    QTest::newRow("MDF-e no fim da faixa") << int(TDM::Numeracao::MDFe) << "MDFE_NUMERO" << QVariant(999999999) << 0
+                                           << QVariant(999999999);
+}
+
+void TstDM::proximoNumeroDocumento()
+{
+    QFETCH(int, tipo);
+    QFETCH(QString, coluna);
+    QFETCH(QVariant, contador);
+    QFETCH(int, numero);
+    QFETCH(QVariant, depois);
+    m_banco->executa("insert into PARAMETROS_CTE (COD_EMP, SERIE, CTEOS_SERIE, MDFE_SERIE, CRYPTLIB, HTTPLIB, "
+                     "XMLSIGNLIB, SSLTYPE, SSLLIB) values (1, 3, 4, 5, 0, 0, 0, 0, 0)");
+    m_banco->executa(QStringLiteral("update PARAMETROS_CTE set %1 = %2")
+                         .arg(coluna, contador.isNull() ? QStringLiteral("null") : contador.toString()));
+    TDM& dm = m_banco->dm();
+    if (numero == 0) {
+        try {
+            dm.PegaProximoNumero(TDM::Numeracao(tipo), 1);
+            QFAIL("deu um número sem numeração válida");
+        } catch (const DataError& e) {
+            QVERIFY2(e.mensagem().startsWith(QStringLiteral("Não há numeração de")), qPrintable(e.mensagem()));
+        }
+    } else {
+        const TDM::NumeroDocumento n = dm.PegaProximoNumero(TDM::Numeracao(tipo), 1);
+        QCOMPARE(n.numero, numero);
+        QCOMPARE(n.serie, tipo == int(TDM::Numeracao::CTe) ? 3 : tipo == int(TDM::Numeracao::CTeOS) ? 4 : 5);
+    }
+    QVERIFY(!dm.TRAux.ativa());
+    // Committed at once: another connection sees the counter moved (or not).
+    const QVariant lido = m_banco->valor(QStringLiteral("select %1 from PARAMETROS_CTE").arg(coluna));
+    QCOMPARE(lido.isNull(), depois.isNull());
+    if (!depois.isNull())
+        QCOMPARE(lido.toInt(), depois.toInt());
+    // A company without parameters has no numbering at all.
+    QVERIFY_THROWS_EXCEPTION(DataError, dm.PegaProximoNumero(TDM::Numeracao(tipo), 99));
+}
+
+void TstDM::numeroRepetidoRecusadoPeloBanco()
+{
+    // The same company, model, series and number twice is refused; another
+    // company, model or series, and rows not yet numbered, are not.
+    for (const char* insercao : {
+             "insert into MDFE_NEW (CODIGO, COD_EMP, MODELO, SERIE, NUMERO) values (%1, %2, %3, %4, %5)",
+             "insert into CTE_OS (COD, COD_EMP, MODELO, SERIE, NUMERO) values (%1, %2, %3, %4, %5)",
+             "insert into CTE (COD, COD_EMP, MODELO, SERIE, NUMERO) values (%1, %2, %3, %4, %5)"}) {
+        const QString sql = QString::fromLatin1(insercao);
+        m_banco->executa(sql.arg(1).arg(1).arg(58).arg(1).arg(10));
+        QVERIFY_THROWS_EXCEPTION(DataError, m_banco->executa(sql.arg(2).arg(1).arg(58).arg(1).arg(10)));
+        m_banco->executa(sql.arg(3).arg(2).arg(58).arg(1).arg(10));
+        m_banco->executa(sql.arg(4).arg(1).arg(57).arg(1).arg(10));
+        m_banco->executa(sql.arg(5).arg(1).arg(58).arg(2).arg(10));
+        m_banco->executa(sql.arg(6).arg(1).arg(58).arg(1).arg(QStringLiteral("null")));
+        m_banco->executa(sql.arg(7).arg(1).arg(58).arg(1).arg(QStringLiteral("null")));
+        m_banco->executa(sql.arg(8).arg(1).arg(58).arg(QStringLiteral("null")).arg(QStringLiteral("null")));
+        m_banco->executa(sql.arg(9).arg(1).arg(58).arg(QStringLiteral("null")).arg(QStringLiteral("null")));
+    }
 }
 
 void TstDM::nomesInvalidosNuncaExecutam_data()

@@ -18,6 +18,9 @@
 #include <QXmlStreamWriter>
 
 #include <memory>
+#include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -43,6 +46,38 @@ const Servico Recepcao = servicoMDFe("MDFeRecepcaoSinc", "mdfeRecepcao", "retMDF
 const Servico Consulta = servicoMDFe("MDFeConsulta", "mdfeConsultaMDF", "retConsSitMDFe");
 const Servico Evento = servicoMDFe("MDFeRecepcaoEvento", "mdfeRecepcaoEvento", "retEventoMDFe");
 const Servico NaoEncerrados = servicoMDFe("MDFeConsNaoEnc", "mdfeConsNaoEnc", "retConsMDFeNaoEnc");
+const Servico Status = servicoMDFe("MDFeStatusServico", "mdfeStatusServicoMDF", "retConsStatServMDFe");
+const QString DadosStatus = QStringLiteral("<consStatServMDFe xmlns=\"http://www.portalfiscal.inf.br/mdfe\" "
+                                           "versao=\"3.00\"><tpAmb>2</tpAmb><xServ>STATUS</xServ></consStatServMDFe>");
+
+// Base64 of gzip of `inicio` followed by spaces up to `tamanho` bytes,
+// compressed piece by piece: the test never holds the unpacked text.
+QString bombaGzip(const QByteArray& inicio, qsizetype tamanho)
+{
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray gzip;
+    char saida[64 * 1024];
+    const auto comprimir = [&](const QByteArray& dados, int flush) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.constData()));
+        z.avail_in = static_cast<uInt>(dados.size());
+        int r = Z_OK;
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(saida);
+            z.avail_out = sizeof saida;
+            r = deflate(&z, flush);
+            gzip.append(saida, static_cast<qsizetype>(sizeof saida - z.avail_out));
+        } while (z.avail_out == 0 || (flush == Z_FINISH && r != Z_STREAM_END && r != Z_STREAM_ERROR));
+    };
+    comprimir(inicio, Z_NO_FLUSH);
+    const QByteArray bloco(1024 * 1024, ' ');
+    for (qsizetype feito = inicio.size(); feito < tamanho; feito += bloco.size())
+        comprimir(bloco.left(std::min<qsizetype>(bloco.size(), tamanho - feito)), Z_NO_FLUSH);
+    comprimir({}, Z_FINISH);
+    deflateEnd(&z);
+    return QString::fromLatin1(gzip.toBase64());
+}
 
 const QString Cancelamento = QStringLiteral("110111");
 const QString Encerramento = QStringLiteral("110112");
@@ -125,6 +160,8 @@ private slots:
     void naoEncerradosListaSoOsAbertos();
     void autorizaEDerrubaGuardaOResultado();
     void dadosAlemDoLimiteRecusados();
+    void conexoesOciosasNaoImpedemOutroCliente();
+    void bombaNaoAtrasaOutrosClientes();
 
 private:
     // The answer document, validated against its answer schema (empty when it is not).
@@ -455,6 +492,51 @@ void TstSefazSimMDFe::dadosAlemDoLimiteRecusados()
     // The simulator goes on serving: the same document right at the bound is authorised.
     QCOMPARE(valor(chamar(Recepcao, compactado(LimiteDescompactado)), QStringLiteral("cStat")),
              QStringLiteral("100"));
+}
+
+void TstSefazSimMDFe::conexoesOciosasNaoImpedemOutroCliente()
+{
+    // 500 connections from the same address as every client here: most never
+    // begin TLS, some finish it and then send nothing.
+    std::vector<std::unique_ptr<QTcpSocket>> mudas;
+    for (int i = 0; i < 480; ++i) {
+        mudas.push_back(std::make_unique<QTcpSocket>());
+        mudas.back()->connectToHost(QHostAddress::LocalHost, m_sim.porta);
+    }
+    std::vector<std::unique_ptr<Troca>> caladas;
+    for (int i = 0; i < 20; ++i)
+        caladas.push_back(std::make_unique<Troca>(m_sim.porta, m_sim.caServidor(), m_cliente, QByteArray()));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return std::all_of(mudas.begin(), mudas.end(),
+                               [](const auto& s) { return s->state() != QAbstractSocket::ConnectingState; });
+        },
+        10000));
+
+    // A status request while they are held is answered.
+    Troca status(m_sim.porta, m_sim.caServidor(), m_cliente, post(Status.caminho + Destino, envelope(Status, DadosStatus)));
+    QVERIFY2(status.Esperar(10000), qPrintable(status.erro));
+    QString erro;
+    const QByteArray retorno = retornoValidado(status.corpo(), Status, erro).toUtf8();
+    QVERIFY2(!retorno.isEmpty(), qPrintable(erro));
+    QCOMPARE(valor(retorno, QStringLiteral("cStat")), QStringLiteral("107"));
+}
+
+void TstSefazSimMDFe::bombaNaoAtrasaOutrosClientes()
+{
+    // About 400 KB on the wire that would unpack into 400 MB.
+    const QString bomba = bombaGzip(mdfeAssinado(62).toUtf8(), 400 * 1024 * 1024);
+    QVERIFY(!bomba.isEmpty() && bomba.size() < 1024 * 1024);
+    Troca pesada(m_sim.porta, m_sim.caServidor(), m_cliente, post(Recepcao.caminho + Destino, envelope(Recepcao, bomba)));
+    Troca status(m_sim.porta, m_sim.caServidor(), m_cliente, post(Status.caminho + Destino, envelope(Status, DadosStatus)));
+    QVERIFY2(status.Esperar(10000), qPrintable(status.erro));
+    QVERIFY2(pesada.Esperar(10000), qPrintable(pesada.erro));
+    QString erro;
+    QCOMPARE(valor(retornoValidado(status.corpo(), Status, erro).toUtf8(), QStringLiteral("cStat")),
+             QStringLiteral("107"));
+    const QByteArray recusado = retornoValidado(pesada.corpo(), Recepcao, erro).toUtf8();
+    QVERIFY2(!recusado.isEmpty(), qPrintable(erro));
+    QCOMPARE(valor(recusado, QStringLiteral("cStat")), QStringLiteral("244"));
 }
 
 QTEST_GUILESS_MAIN(TstSefazSimMDFe)

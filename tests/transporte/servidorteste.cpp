@@ -102,8 +102,10 @@ public:
         if (passo < cfg.redirecionamentos) {
             constexpr int codigos[] = {301, 302, 307};
             const int codigo = codigos[passo % 3];
-            saida = "HTTP/1.1 " + QByteArray::number(codigo) + " Redirecionado\r\nLocation: /ws?r="
-                    + QByteArray::number(passo + 1) + "\r\nContent-Length: 0\r\n\r\n";
+            saida = "HTTP/1.1 " + QByteArray::number(codigo) + " Redirecionado\r\nLocation: "
+                    + (cfg.destinoRedirecionamento.isEmpty() ? "/ws?r=" + QByteArray::number(passo + 1)
+                                                             : cfg.destinoRedirecionamento)
+                    + "\r\nContent-Length: 0\r\n\r\n";
         } else {
             saida = "HTTP/1.1 " + QByteArray::number(cfg.status)
                     + " Resposta\r\nContent-Type: application/soap+xml; charset=utf-8\r\nContent-Length: "

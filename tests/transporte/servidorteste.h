@@ -27,6 +27,8 @@ struct RespostaConfigurada {
     int atrasoMs = 0;
     // Redirects answered before the final answer: 301, 302, 307 in turn.
     int redirecionamentos = 0;
+    // Absolute Location of the redirects; empty: this server's "/ws?r=<n>".
+    QByteArray destinoRedirecionamento;
     bool fecharSemResposta = false;
 };
 

@@ -312,6 +312,35 @@ private slots:
         }
     }
 
+    void somenteHttps_data()
+    {
+        QTest::addColumn<bool>("direto");
+        QTest::newRow("servidor redireciona para http://") << false;
+        QTest::newRow("endereço http://") << true;
+    }
+
+    // The signed body never travels in clear: neither a redirect nor the
+    // address itself takes the exchange off TLS.
+    void somenteHttps()
+    {
+        QFETCH(bool, direto);
+        ServidorTeste claro(m_dir.filePath(QStringLiteral("srv")), {}, false);
+        QVERIFY2(claro.erro().isEmpty(), qPrintable(claro.erro()));
+        const QString enderecoClaro = QStringLiteral("http://127.0.0.1:%1/ws").arg(claro.porta());
+        RespostaConfigurada cfg;
+        cfg.redirecionamentos = 1;
+        cfg.destinoRedirecionamento = enderecoClaro.toUtf8();
+        m_servidor->configurar(cfg);
+
+        auto ssl = provedor();
+        const QString erro = enviar(*ssl, direto ? enderecoClaro : m_servidor->url());
+        QVERIFY2(erro.contains(QStringLiteral("sem HTTPS")) || erro.contains(QStringLiteral("não usa HTTPS")),
+                 qPrintable(erro));
+        QCOMPARE(ssl->GetInternalErrorCode(), 1); // CURLE_UNSUPPORTED_PROTOCOL
+        QCOMPARE(claro.recebidas().size(), 0);
+        QCOMPARE(m_servidor->recebidas().size(), direto ? 0 : 1);
+    }
+
     void respostaGrandeIntacta()
     {
         QByteArray corpo(1024 * 1024, Qt::Uninitialized);
@@ -429,15 +458,18 @@ private slots:
         ssl->setProxyUser(QStringLiteral("usuario"));
         ssl->setProxyPass(SenhaProxy);
 
-        // A remote address goes through the proxy, with its credentials.
-        const QString remoto = QStringLiteral("http://sefaz.exemplo.invalid/ws");
+        // A remote address goes through the proxy as a tunnel, with its
+        // credentials: the proxy sees the host, never the document. The
+        // stand-in answers the tunnel with plain text, so TLS fails after it.
+        const QString remoto = QStringLiteral("https://sefaz.exemplo.invalid/ws");
         QString erro = enviar(*ssl, remoto);
-        QVERIFY2(erro.isEmpty(), qPrintable(erro));
+        QVERIFY(!erro.isEmpty());
         auto viaProxy = proxy.recebidas();
         QCOMPARE(viaProxy.size(), 1);
-        QCOMPARE(viaProxy[0].linha(), QByteArray("POST http://sefaz.exemplo.invalid/ws HTTP/1.1"));
+        QCOMPARE(viaProxy[0].linha(), QByteArray("CONNECT sefaz.exemplo.invalid:443 HTTP/1.1"));
         QVERIFY(viaProxy[0].cabecalho.contains(
             "Proxy-Authorization: Basic " + (QStringLiteral("usuario:") + SenhaProxy).toUtf8().toBase64() + "\r\n"));
+        QVERIFY(!viaProxy[0].cabecalho.contains("<env/>") && viaProxy[0].corpo.isEmpty());
 
         // 127.0.0.1 never does.
         erro = enviar(*ssl, m_servidor->url());
@@ -451,7 +483,7 @@ private slots:
         recusa.corpo = "negado";
         proxy.configurar(recusa);
         erro = enviar(*ssl, remoto);
-        QVERIFY(erro.startsWith(QStringLiteral("Erro Interno: 0\r\nErro HTTP: 407\r\n")));
+        QVERIFY2(erro.contains(QStringLiteral("407")), qPrintable(erro));
     }
 
     void urlPfx_data()

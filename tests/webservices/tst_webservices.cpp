@@ -36,6 +36,9 @@ Usar=CTe_LOOP1_P
 CTeStatusServico_3.00=https://sem/status
 [CTe_PERDIDO_P]
 Usar=CTe_NENHUM_P
+[CTe_CLARO_P]
+CTeRecepcao_3.00=http://claro/recepcao300
+URL-QRCode=http://claro/qrcode
 )";
 
 const QString RespostaStatus = QStringLiteral(
@@ -126,6 +129,13 @@ private slots:
         QTest::newRow("serviço ausente sem Usar")
             << "SEM" << "CTeRecepcao" << 3.00
             << "URL para o serviço \"CTeRecepcao\" não encontrada na sessão \"CTe_SEM_P\" no arquivo \"CTeServicos\"";
+        QTest::newRow("endereço de serviço http:// recusado")
+            << "CLARO" << "CTeRecepcao" << 3.00
+            << "O endereço \"http://claro/recepcao300\" do serviço \"CTeRecepcao\" (sessão \"CTe_CLARO_P\", arquivo "
+               "\"CTeServicos\") não usa HTTPS e foi recusado. Corrija a tabela de serviços: só endereços https:// "
+               "são aceitos";
+        QTest::newRow("endereço impresso http:// aceito")
+            << "CLARO" << "URL-QRCode" << 3.00 << "http://claro/qrcode";
         QTest::newRow("UF vazia") << "" << "CTeRecepcao" << 3.00 << "UF não pode ser vazia";
     }
 

@@ -2,6 +2,8 @@
 
 #include "tools/sefaz-sim/estadosim.h"
 
+#include "common/arquivoduravel.h"
+
 #include <QFile>
 
 #include <openssl/bn.h>
@@ -123,14 +125,7 @@ X509Ptr emitir(EVP_PKEY* chave, const char* cn, X509* emissor, EVP_PKEY* chaveEm
 bool gravar(const QString& caminho, const QByteArray& dados, bool privado, QString& erro)
 {
     // A key file is created with owner-only permissions, never widened after.
-    QFile::remove(caminho);
-    QFile f(caminho);
-    const bool aberto = privado ? f.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-                                : f.open(QIODevice::WriteOnly);
-    if (aberto && f.write(dados) == dados.size())
-        return true;
-    erro = QStringLiteral("Não foi possível gravar %1: %2").arg(caminho, f.errorString());
-    return false;
+    return ArquivoDuravel::Gravar(caminho, dados, erro, privado);
 }
 
 bool valeAte(X509* cert, long margem)

@@ -1,9 +1,10 @@
 #include "tools/sefaz-sim/estadosim.h"
 
+#include "common/arquivoduravel.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -44,11 +45,7 @@ QString EstadoSimulador::Arquivo(const QString& nome) const
 
 bool EstadoSimulador::Gravar(const QString& nome, const QByteArray& conteudo, QString& erro) const
 {
-    QSaveFile f(Arquivo(nome));
-    if (f.open(QIODevice::WriteOnly) && f.write(conteudo) == conteudo.size() && f.commit())
-        return true;
-    erro = QStringLiteral("Não foi possível gravar %1: %2").arg(Arquivo(nome), f.errorString());
-    return false;
+    return ArquivoDuravel::Gravar(Arquivo(nome), conteudo, erro);
 }
 
 void EstadoSimulador::Remover(const QString& nome) const

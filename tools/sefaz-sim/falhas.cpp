@@ -1,9 +1,10 @@
 #include "tools/sefaz-sim/falhas.h"
 
+#include "common/arquivoduravel.h"
+
 #include <QFile>
 #include <QLockFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 
@@ -87,9 +88,8 @@ std::optional<QString> ConsumirLinha(const QString& arquivo, QString& erro)
     if (linhas.isEmpty())
         return std::nullopt;
     const QString primeira = linhas.takeFirst().trimmed();
-    QSaveFile novo(arquivo);
-    if (!novo.open(QIODevice::WriteOnly) || novo.write(linhas.join(u'\n').toUtf8()) < 0 || !novo.commit())
-        erro = QStringLiteral("Não foi possível regravar %1: %2").arg(arquivo, novo.errorString());
+    if (!ArquivoDuravel::Gravar(arquivo, linhas.join(u'\n').toUtf8(), erro))
+        return std::nullopt;
     return primeira;
 }
 
@@ -107,10 +107,5 @@ bool AcrescentarLinha(const QString& arquivo, const QString& linha, QString& err
     f.close();
     if (!atual.isEmpty() && !atual.endsWith('\n'))
         atual += '\n';
-    QSaveFile novo(arquivo);
-    if (!novo.open(QIODevice::WriteOnly) || novo.write(atual + linha.trimmed().toUtf8() + '\n') < 0 || !novo.commit()) {
-        erro = QStringLiteral("Não foi possível gravar %1: %2").arg(arquivo, novo.errorString());
-        return false;
-    }
-    return true;
+    return ArquivoDuravel::Gravar(arquivo, atual + linha.trimmed().toUtf8() + '\n', erro);
 }

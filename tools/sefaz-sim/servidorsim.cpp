@@ -4,6 +4,7 @@
 #include "tools/sefaz-sim/falhas.h"
 
 #include <QFile>
+#include <QHostAddress>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
@@ -11,22 +12,33 @@
 
 #include <algorithm>
 
-namespace {
-
-// One client connection: its socket and the request read so far.
-class Conexao : public QObject
+// One client connection: its socket, the request read so far and its clocks.
+class ConexaoCliente : public QObject
 {
 public:
-    Conexao(QSslSocket* s, QObject* parent)
+    ConexaoCliente(QSslSocket* s, QObject* parent)
         : QObject(parent)
         , socket(s)
     {
         socket->setParent(this);
+        ocioso.setSingleShot(true);
+        ocioso.setInterval(ServidorSimulador::PrazoOciosoMs);
     }
+    // Closes at once, leaving nothing behind.
+    void cortar()
+    {
+        atendida = true;
+        socket->abort();
+        deleteLater();
+    }
+
     QSslSocket* socket;
     LeitorHttp leitor;
+    QTimer ocioso;
     bool atendida = false;
 };
+
+namespace {
 
 QString nomeCliente(const QSslSocket* socket)
 {
@@ -52,12 +64,7 @@ ServidorSimulador::ServidorSimulador(const EstadoSimulador& estado, const QStrin
     , m_estado(estado)
     , m_despachante(estado, pastaSchemas, caClientes)
 {
-    connect(&m_servidor, &QTcpServer::pendingConnectionAvailable, this, &ServidorSimulador::aceitar);
-    // Handshake failures, among them every client refused for its certificate.
-    connect(&m_servidor, &QSslServer::errorOccurred, this, [this](QSslSocket* socket, QAbstractSocket::SocketError) {
-        m_estado.Log(QStringLiteral("Handshake TLS recusado ou interrompido (%1): %2")
-                         .arg(socket->peerAddress().toString(), socket->errorString()));
-    });
+    m_servidor.aoAceitar = [this](qintptr descritor) { aceitar(descritor); };
 }
 
 bool ServidorSimulador::Iniciar(quint16 porta, const QList<QSslCertificate>& casClientes, QString& erro)
@@ -79,7 +86,7 @@ bool ServidorSimulador::Iniciar(quint16 porta, const QList<QSslCertificate>& cas
     configuracao.setMissingCertificateIsFatal(true);
     configuracao.setHandshakeMustInterruptOnError(true);
     configuracao.setProtocol(QSsl::TlsV1_2OrLater);
-    m_servidor.setSslConfiguration(configuracao);
+    m_configuracao = configuracao;
     if (!m_servidor.listen(QHostAddress::LocalHost, porta)) {
         erro = QStringLiteral("Não foi possível escutar em 127.0.0.1:%1: %2").arg(porta).arg(m_servidor.errorString());
         return false;
@@ -92,35 +99,78 @@ quint16 ServidorSimulador::porta() const
     return m_servidor.serverPort();
 }
 
-void ServidorSimulador::aceitar()
+void ServidorSimulador::aceitar(qintptr descritor)
 {
-    while (m_servidor.hasPendingConnections()) {
-        auto* socket = qobject_cast<QSslSocket*>(m_servidor.nextPendingConnection());
-        if (!socket)
-            continue;
-        if (m_conexoes >= MaxConexoes) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        ++m_conexoes;
-        auto* conexao = new Conexao(socket, this);
-        connect(conexao, &QObject::destroyed, this, [this] { --m_conexoes; });
-        connect(socket, &QAbstractSocket::disconnected, conexao, &QObject::deleteLater);
-        connect(socket, &QIODevice::readyRead, conexao, [this, socket] { receber(socket); });
-        QTimer::singleShot(PrazoRequisicaoMs, conexao, [conexao] {
-            if (!conexao->atendida) {
-                conexao->socket->abort();
-                conexao->deleteLater();
-            }
-        });
-        receber(socket); // bytes may have come with the handshake
+    auto* socket = new QSslSocket;
+    if (!socket->setSocketDescriptor(descritor)) {
+        delete socket;
+        return;
     }
+    const QString cliente = socket->peerAddress().toString();
+    if (!abrirEspaco(cliente)) {
+        socket->abort();
+        delete socket;
+        return;
+    }
+    auto* conexao = new ConexaoCliente(socket, this);
+    m_porCliente[cliente].append(conexao);
+
+    connect(socket, &QAbstractSocket::disconnected, conexao, &QObject::deleteLater);
+    // Handshake failures, among them every client refused for its certificate.
+    connect(socket, &QAbstractSocket::errorOccurred, conexao, [this, conexao] {
+        if (conexao->socket->isEncrypted() || conexao->atendida)
+            return;
+        m_estado.Log(QStringLiteral("Handshake TLS recusado ou interrompido (%1): %2")
+                         .arg(conexao->socket->peerAddress().toString(), conexao->socket->errorString()));
+        conexao->cortar();
+    });
+    connect(socket, &QSslSocket::encrypted, conexao, [this, conexao] {
+        conexao->ocioso.start();
+        receber(conexao->socket); // bytes may have come with the handshake
+    });
+    connect(socket, &QIODevice::readyRead, conexao, [this, conexao] {
+        if (!conexao->atendida)
+            conexao->ocioso.start();
+        receber(conexao->socket);
+    });
+    connect(&conexao->ocioso, &QTimer::timeout, conexao, [conexao] {
+        if (!conexao->atendida)
+            conexao->cortar();
+    });
+    QTimer::singleShot(PrazoHandshakeMs, conexao, [this, conexao] {
+        if (conexao->socket->isEncrypted() || conexao->atendida)
+            return;
+        m_estado.Log(QStringLiteral("Handshake TLS interrompido (%1): sem resposta em %2 ms")
+                         .arg(conexao->socket->peerAddress().toString())
+                         .arg(PrazoHandshakeMs));
+        conexao->cortar();
+    });
+    QTimer::singleShot(PrazoRequisicaoMs, conexao, [conexao] {
+        if (!conexao->atendida)
+            conexao->cortar();
+    });
+    socket->setSslConfiguration(m_configuracao);
+    socket->startServerEncryption();
+}
+
+bool ServidorSimulador::abrirEspaco(const QString& cliente)
+{
+    QList<QPointer<ConexaoCliente>>& abertas = m_porCliente[cliente];
+    abertas.removeIf([](const QPointer<ConexaoCliente>& c) { return c.isNull(); });
+    while (abertas.size() >= MaxConexoesPorCliente) {
+        const auto esperando = std::find_if(abertas.begin(), abertas.end(),
+                                            [](const QPointer<ConexaoCliente>& c) { return !c->atendida; });
+        if (esperando == abertas.end())
+            return false;
+        (*esperando)->cortar();
+        abertas.erase(esperando);
+    }
+    return true;
 }
 
 void ServidorSimulador::receber(QSslSocket* socket)
 {
-    auto* conexao = static_cast<Conexao*>(socket->parent());
+    auto* conexao = static_cast<ConexaoCliente*>(socket->parent());
     const QByteArray dados = socket->readAll();
     if (conexao->atendida)
         return;
@@ -145,7 +195,7 @@ void ServidorSimulador::receber(QSslSocket* socket)
 
 void ServidorSimulador::atender(QSslSocket* socket)
 {
-    auto* conexao = static_cast<Conexao*>(socket->parent());
+    auto* conexao = static_cast<ConexaoCliente*>(socket->parent());
     const RequisicaoHttp& requisicao = conexao->leitor.requisicao();
     const QString cliente = nomeCliente(socket);
 

@@ -1,10 +1,12 @@
 #include "engine/common/dfeengine.h"
 
+#include "common/arquivoduravel.h"
+
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace {
 
@@ -200,12 +202,9 @@ bool TDFeEngine::Gravar(const QString& nomeArquivo, const QString& conteudo, boo
         // a foreign declaration goes in both cases, two would not be XML.
         texto = ComDeclaracaoUtf8(texto);
 
-        QSaveFile arquivo(pasta + nome);
-        if (!arquivo.open(QIODevice::WriteOnly))
-            throw std::runtime_error(arquivo.errorString().toStdString());
-        const QByteArray bytes = texto.toUtf8();
-        if (arquivo.write(bytes) != bytes.size() || !arquivo.commit())
-            throw std::runtime_error(arquivo.errorString().toStdString());
+        QString erro;
+        if (!ArquivoDuravel::Gravar(pasta + nome, texto.toUtf8(), erro))
+            throw EngineError(erro, {EtapaErro::Gravacao, pasta + nome, erro});
         return true;
     } catch (const EngineError& e) {
         GerarException(e);
@@ -214,6 +213,45 @@ bool TDFeEngine::Gravar(const QString& nomeArquivo, const QString& conteudo, boo
                                    {EtapaErro::Gravacao, nomeArquivo, QString::fromStdString(e.what())}));
     }
     return false;
+}
+
+QStringList TDFeEngine::ProtocolosPerdidos(const QString& arquivado, const QString& novo)
+{
+    static const QRegularExpression nProt(QStringLiteral(R"(<(?:\w+:)?nProt>\s*([^<\s]+)\s*</(?:\w+:)?nProt>)"));
+    const auto protocolos = [](const QString& texto) {
+        QStringList lista;
+        for (const auto& m : nProt.globalMatch(texto))
+            lista << m.captured(1);
+        return lista;
+    };
+    const QStringList mantidos = protocolos(novo);
+    QStringList perdidos;
+    for (const QString& p : protocolos(arquivado))
+        if (!mantidos.contains(p) && !perdidos.contains(p))
+            perdidos << p;
+    return perdidos;
+}
+
+bool TDFeEngine::GravarDocumento(const QString& nomeArquivo, const QString& conteudo, bool soAviso)
+{
+    QFile arquivado(nomeArquivo);
+    if (arquivado.exists() && arquivado.open(QIODevice::ReadOnly)) {
+        const QStringList perdidos = ProtocolosPerdidos(QString::fromUtf8(arquivado.readAll()), conteudo);
+        if (!perdidos.isEmpty()) {
+            const QString nome = QDir::toNativeSeparators(nomeArquivo);
+            const QString motivo = QStringLiteral("o arquivo guarda o protocolo %1, que o documento a gravar não traz")
+                                       .arg(perdidos.join(QStringLiteral(", ")));
+            const QString mensagem = QStringLiteral("O documento não foi gravado em \"%1\": %2. O arquivo foi "
+                                                    "mantido; carregue-o para trabalhar com o documento autorizado.")
+                                         .arg(nome, motivo);
+            if (soAviso)
+                GerarLog(QStringLiteral("Aviso: ") + mensagem);
+            else
+                GerarException(EngineError(mensagem, {EtapaErro::Gravacao, nome, motivo}));
+            return false;
+        }
+    }
+    return Gravar(nomeArquivo, conteudo);
 }
 
 QString TDFeEngine::NomeArquivoServico(const QString& prefixo, const QString& tipo, bool envelope) const

@@ -120,6 +120,15 @@ public:
     // error path; false only when the handler took the error.
     bool Gravar(const QString& nomeArquivo, const QString& conteudo, bool apenasDeclaracaoUtf8 = false,
                 const QString& pastaAlternativa = {});
+    // Files a document (signed or processed) as Gravar does, but never over a
+    // filed one that holds more: when the file at `nomeArquivo` carries a
+    // protocol (of the document or of an event) that `conteudo` lacks, the
+    // file is kept and false returned. The refusal goes through the error
+    // path, or with `soAviso` is only logged as a warning: refiling after an
+    // answer must not hide the answer itself.
+    bool GravarDocumento(const QString& nomeArquivo, const QString& conteudo, bool soAviso = false);
+    // The protocol numbers (nProt) `arquivado` holds that `novo` does not.
+    static QStringList ProtocolosPerdidos(const QString& arquivado, const QString& novo);
 
     // Name under PathSalvar of a web-service log file: prefix + "-" + kind +
     // ".xml" (or "-soap.xml" for the whole envelope). The prefix comes from the

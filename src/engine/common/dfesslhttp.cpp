@@ -3,6 +3,8 @@
 
 #include "engine/common/dfessl.h"
 
+#include "common/arquivoduravel.h"
+
 #include "engine/common/engineerror.h"
 #include "engine/common/transportehttp.h"
 
@@ -10,7 +12,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <atomic>
 #include <chrono>
@@ -186,9 +187,9 @@ QByteArray TDFeSSL::PFXDaURL()
     if (local && local->Dados().CNPJ != novo->Dados().CNPJ)
         throw EngineError(QStringLiteral("CNPJ do Certificado obtido de %1 é diferente do CNPJ atual").arg(m_urlPFX));
     if (!m_arquivoPFX.isEmpty()) {
-        QSaveFile arquivo(m_arquivoPFX);
-        if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(baixado) != baixado.size() || !arquivo.commit())
-            throw EngineError(QStringLiteral("Não foi possível gravar o arquivo: %1").arg(m_arquivoPFX));
+        QString erro;
+        if (!ArquivoDuravel::Gravar(m_arquivoPFX, baixado, erro))
+            throw EngineError(erro, {EtapaErro::Gravacao, m_arquivoPFX, erro});
     }
     return baixado;
 }

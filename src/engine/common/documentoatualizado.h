@@ -38,16 +38,17 @@ bool DeveArquivar(const TDFeEngine& motor, const Item& item, bool apenasProcessa
 }
 
 // Over its own file when it has one, and under the computed name when that
-// is another.
+// is another; a filed document that holds more than the answer gave is kept.
 template <class Item>
 void Arquivar(TDFeEngine& motor, Item& item, bool apenasProcessados)
 {
     if (!DeveArquivar(motor, item, apenasProcessados))
         return;
     if (!item.NomeArq().isEmpty() && QFile::exists(item.NomeArq()))
-        motor.Gravar(item.NomeArq(), item.XMLOriginal());
-    if (item.CalcularNomeArquivoCompleto() != item.NomeArq())
-        item.GravarXML();
+        motor.GravarDocumento(item.NomeArq(), item.XMLOriginal(), true);
+    const QString calculado = item.CalcularNomeArquivoCompleto();
+    if (calculado != item.NomeArq() && motor.GravarDocumento(calculado, item.XMLOriginal(), true))
+        item.setNomeArq(calculado);
 }
 
 } // namespace DocumentoAtualizado

@@ -11,10 +11,11 @@ bool FalhaNaTroca(const EngineError& erro, const TrocaWebService& troca)
     return erro.etapa() == EtapaErro::Envio && !troca.EnvelopeSoap.isEmpty();
 }
 
-bool ArquivoProcessado(const QString& arquivo)
+bool ArquivoGuardaMais(const QString& arquivo, const QString& documento)
 {
     QFile f(arquivo);
-    return f.open(QIODevice::ReadOnly) && f.readAll().contains("<infProt");
+    return f.open(QIODevice::ReadOnly)
+        && !TDFeEngine::ProtocolosPerdidos(QString::fromUtf8(f.readAll()), documento).isEmpty();
 }
 
 void ExigirDigest(TDFeEngine& motor, const QString& chave, const QString& digestAssinado, const QString& digVal,

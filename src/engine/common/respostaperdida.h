@@ -32,17 +32,19 @@ inline bool SemResposta(const RespostaServico& resposta)
     return !resposta.ok && resposta.troca.RetWS.trimmed().isEmpty();
 }
 
-// `arquivo` holds a processed document (one with the authority's protocol).
-bool ArquivoProcessado(const QString& arquivo);
+// `arquivo` holds a protocol (of the document or of an event) that
+// `documento` lacks.
+bool ArquivoGuardaMais(const QString& arquivo, const QString& documento);
 
 // Files the signed document under its key in the document folder before it
-// is sent; a processed document filed there already stays. False when the
-// write failed and the log handler took the error: nothing may be sent then.
+// is sent; a processed document filed there already stays, and the send goes
+// on (the authority's answer points at it). False when the write failed and
+// the log handler took the error: nothing may be sent then.
 template <class Item>
 bool ArquivarAssinado(TDFeEngine& motor, Item& item)
 {
     const QString nome = item.CalcularNomeArquivoCompleto();
-    return ArquivoProcessado(nome) || motor.Gravar(nome, item.XMLAssinado());
+    return ArquivoGuardaMais(nome, item.XMLAssinado()) || motor.Gravar(nome, item.XMLAssinado());
 }
 
 // Takes the protocol of a consulted document signed here only when its

@@ -23,6 +23,14 @@ double versaoDoTexto(const QString& texto, bool& ok)
     return t.toDouble(&ok);
 }
 
+// The "URL-" keys are addresses printed on the document (QR code,
+// consultation portal), never called; every other address carries signed
+// documents and must be HTTPS.
+bool enderecoDeServico(const QString& servico)
+{
+    return !servico.startsWith(QLatin1String("URL-"), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 std::shared_ptr<const TabelaServicos> TabelaServicos::Carregar(const QString& nome, const QString& arquivoExterno)
@@ -78,7 +86,7 @@ TabelaServicos::Endereco TabelaServicos::LerServicoDeParams(const QString& prefi
         achado.url = m_ini.valor(secao, inicioChave + QString::number(versao, 'f', 2));
         if (!achado.url.isEmpty()) {
             achado.versao = versao;
-            return achado;
+            return ExigirHttps(achado, servico, secao);
         }
         // The highest listed version not above the requested one.
         int melhor = -1;
@@ -94,10 +102,10 @@ TabelaServicos::Endereco TabelaServicos::LerServicoDeParams(const QString& prefi
             }
         }
         if (!achado.url.isEmpty())
-            return achado;
+            return ExigirHttps(achado, servico, secao);
         achado.url = m_ini.valor(secao, servico);
         if (!achado.url.isEmpty())
-            return achado;
+            return ExigirHttps(achado, servico, secao);
 
         const QString usar = m_ini.valor(secao, QStringLiteral("Usar"));
         if (usar.isEmpty())
@@ -106,4 +114,15 @@ TabelaServicos::Endereco TabelaServicos::LerServicoDeParams(const QString& prefi
                     .arg(servico, secao, m_nome));
         secao = usar;
     }
+}
+
+const TabelaServicos::Endereco& TabelaServicos::ExigirHttps(const Endereco& endereco, const QString& servico,
+                                                           const QString& secao) const
+{
+    if (enderecoDeServico(servico) && !endereco.url.trimmed().startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        throw EngineError(QStringLiteral("O endereço \"%1\" do serviço \"%2\" (sessão \"%3\", arquivo \"%4\") não usa "
+                                         "HTTPS e foi recusado. Corrija a tabela de serviços: só endereços https:// "
+                                         "são aceitos")
+                              .arg(endereco.url, servico, secao, m_nome));
+    return endereco;
 }

@@ -27,13 +27,16 @@ public:
     // Address of `servico` for the authorizer and environment, in the highest
     // version not above `versao`, following "Usar" redirects. Raises
     // EngineError for an empty prefix or authorizer, a missing section, a
-    // redirect loop or no address at all.
+    // redirect loop, no address at all, or a service address that is not
+    // https:// (the printed "URL-" addresses may be plain http).
     Endereco LerServicoDeParams(const QString& prefixo, const QString& autorizador, TTipoAmbiente ambiente,
                                 const QString& servico, double versao) const;
 
     const QString& Nome() const { return m_nome; }
 
 private:
+    const Endereco& ExigirHttps(const Endereco& endereco, const QString& servico, const QString& secao) const;
+
     QString m_nome;
     IniTexto m_ini;
 };

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPair>
+#include <QUrl>
 
 #include <curl/curl.h>
 #include <openssl/err.h>
@@ -199,6 +200,12 @@ RespostaHttp TransporteHttp::Executar()
         || temQuebraDeLinha(m_req.MimeType))
         return falha(CURLE_BAD_FUNCTION_ARGUMENT,
                      QStringLiteral("Falha ajustando o Cabeçalho da Requisição. Quebra de linha em um cabeçalho"));
+    // Every exchange may carry a signed document or a certificate: only TLS.
+    if (QUrl(m_req.Url).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        return falha(CURLE_UNSUPPORTED_PROTOCOL,
+                     QStringLiteral("Endereço recusado: \"%1\" não usa HTTPS. Use um endereço https:// na "
+                                    "tabela de serviços ou na configuração")
+                         .arg(m_req.Url));
     const std::shared_ptr<X509_STORE> confiaveis = lojaConfiavel(m_req.ArquivoCA);
     if (!confiaveis)
         return falha(CURLE_SSL_CACERT_BADFILE,
@@ -217,8 +224,9 @@ RespostaHttp TransporteHttp::Executar()
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, textoErro);
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A redirect never leaves TLS: the body would be sent again in clear.
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(curl, CURLOPT_USERAGENT, UserAgent);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, MaximoRedirecionamentos);
@@ -292,6 +300,9 @@ RespostaHttp TransporteHttp::Executar()
         resposta.CodigoHttp = static_cast<int>(http);
         if (codigo == CURLE_ABORTED_BY_CALLBACK && m_abortar)
             erro = QStringLiteral("Conexão foi abortada");
+        else if (codigo == CURLE_UNSUPPORTED_PROTOCOL)
+            erro = QStringLiteral("O servidor redirecionou para um endereço sem HTTPS e a requisição não foi "
+                                  "reenviada. Verifique o endereço do serviço com o suporte");
         else if (codigo != CURLE_OK)
             erro = textoErro[0] ? QString::fromUtf8(textoErro).trimmed() : QString::fromUtf8(curl_easy_strerror(codigo));
     }

@@ -1,8 +1,9 @@
 #pragma once
-// One HTTP(S) exchange over libcurl: the SOAP header set, time-outs, TLS
-// version, proxy, the company certificate as client certificate (handed to
-// OpenSSL in memory) and verification of the server against the system CA
-// bundle plus an optional extra CA file.
+// One HTTPS exchange over libcurl (plain http, and redirects out of TLS, are
+// refused): the SOAP header set, time-outs, TLS version, proxy, the company
+// certificate as client certificate (handed to OpenSSL in memory) and
+// verification of the server against the system CA bundle plus an optional
+// extra CA file.
 
 #include "engine/common/dfetipos.h"
 

@@ -166,11 +166,12 @@ void Conhecimento::Assinar()
         RepassarErro(e, EtapaErro::Certificado);
         return;
     }
+    // Signing again never replaces the processed file of the key; the
+    // sending goes on, and its answer is what the user needs to see.
     if (conf.Arquivos().Salvar() && !conf.Arquivos().SalvarApenasCTeProcessados()) {
-        if (m_nomeArq.isEmpty())
-            GravarXML();
-        else
-            motor().Gravar(m_nomeArq, m_xmlAssinado);
+        const QString nome = m_nomeArq.isEmpty() ? CalcularNomeArquivoCompleto() : m_nomeArq;
+        if (!nome.isEmpty() && motor().GravarDocumento(nome, m_xmlAssinado, true))
+            m_nomeArq = nome;
     }
 }
 
@@ -333,7 +334,7 @@ bool Conhecimento::GravarXML(const QString& nomeArquivo, const QString& pasta)
     if (completo.isEmpty())
         return false;
     m_nomeArq = completo;
-    return motor().Gravar(completo, m_xmlOriginal);
+    return motor().GravarDocumento(completo, m_xmlOriginal);
 }
 
 bool Conhecimento::GravarStream(QIODevice& destino)

@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -489,16 +488,9 @@ void TDAMDFEPrinter::GravarPdf(const RelatorioPreparado& relatorio, const Propri
         relatorio.GravarPdf(ArquivoPDF(), propriedades);
         return;
     }
-    // The layer writes files (the properties go in as an update of the file).
-    const QString erro = QStringLiteral("Não foi possível gravar o PDF no destino informado.");
-    QTemporaryDir pasta;
-    if (!pasta.isValid())
-        throw ErroRelatorio(erro);
-    const QString arquivo = pasta.filePath(QStringLiteral("damdfe.pdf"));
-    relatorio.GravarPdf(arquivo, propriedades);
-    QFile pdf(arquivo);
-    if (!pdf.open(QIODevice::ReadOnly) || stream->write(pdf.readAll()) != pdf.size())
-        throw ErroRelatorio(erro);
+    const QByteArray pdf = relatorio.Pdf(propriedades);
+    if (stream->write(pdf) != pdf.size())
+        throw ErroRelatorio(QStringLiteral("Não foi possível gravar o PDF no destino informado."));
 }
 
 QString TDAMDFEPrinter::SubpastaPdf(const TMDFe& mdfe) const

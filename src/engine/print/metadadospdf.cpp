@@ -3,7 +3,6 @@
 #include "engine/print/errorelatorio.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QRegularExpression>
 
 namespace MetadadosPdf {
@@ -20,30 +19,27 @@ QByteArray TextoPdf(const QString& texto)
     return hex + '>';
 }
 
-[[noreturn]] void Falha(const QString& arquivo)
+[[noreturn]] void Falha()
 {
-    throw ErroRelatorio(QStringLiteral("Não foi possível gravar as propriedades do PDF \"%1\".").arg(arquivo));
+    throw ErroRelatorio(QStringLiteral("Não foi possível gravar as propriedades do PDF: o documento gerado não "
+                                       "tem o final esperado."));
 }
 
 } // namespace
 
-void Gravar(const QString& arquivo, const PropriedadesPdf& propriedades)
+QByteArray ComPropriedades(const QByteArray& conteudo, const PropriedadesPdf& propriedades)
 {
-    QFile pdf(arquivo);
-    if (!pdf.open(QIODevice::ReadWrite))
-        Falha(arquivo);
-    const QByteArray conteudo = pdf.readAll();
     const qsizetype trailer = conteudo.lastIndexOf("trailer");
     const qsizetype startxref = conteudo.lastIndexOf("startxref");
     if (trailer < 0 || startxref < trailer)
-        Falha(arquivo);
+        Falha();
     const QString dicionario = QString::fromLatin1(conteudo.mid(trailer, startxref - trailer));
     const QString final = QString::fromLatin1(conteudo.mid(startxref));
     const auto tamanho = QRegularExpression(QStringLiteral("/Size\\s+(\\d+)")).match(dicionario);
     const auto raiz = QRegularExpression(QStringLiteral("/Root\\s+(\\d+\\s+\\d+\\s+R)")).match(dicionario);
     const auto anterior = QRegularExpression(QStringLiteral("startxref\\s+(\\d+)")).match(final);
     if (!tamanho.hasMatch() || !raiz.hasMatch() || !anterior.hasMatch())
-        Falha(arquivo);
+        Falha();
 
     const QByteArray numero = tamanho.captured(1).toLatin1();
     const QByteArray data = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1();
@@ -58,8 +54,7 @@ void Gravar(const QString& arquivo, const PropriedadesPdf& propriedades)
                    + " 00000 n \ntrailer\n<< /Size " + QByteArray::number(numero.toLongLong() + 1) + " /Root "
                    + raiz.captured(1).toLatin1() + " /Info " + numero + " 0 R /Prev " + anterior.captured(1).toLatin1()
                    + " >>\nstartxref\n" + QByteArray::number(inicioXref) + "\n%%EOF\n";
-    if (!pdf.seek(pdf.size()) || pdf.write(atualizacao) != atualizacao.size())
-        Falha(arquivo);
+    return conteudo + atualizacao;
 }
 
 } // namespace MetadadosPdf

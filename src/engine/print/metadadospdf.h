@@ -17,8 +17,8 @@ struct PropriedadesPdf
 
 namespace MetadadosPdf {
 
-// Appends a new information dictionary to the finished PDF `arquivo`.
-// Throws ErroRelatorio when the file cannot be read, understood or written.
-void Gravar(const QString& arquivo, const PropriedadesPdf& propriedades);
+// The finished PDF `conteudo` with a new information dictionary appended.
+// Throws ErroRelatorio when the document's trailer cannot be understood.
+QByteArray ComPropriedades(const QByteArray& conteudo, const PropriedadesPdf& propriedades);
 
 } // namespace MetadadosPdf

@@ -4,8 +4,9 @@
 #include "engine/print/errorelatorio.h"
 #include "engine/print/formatacao.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "common/arquivoduravel.h"
+
+#include <QBuffer>
 #include <QFontMetricsF>
 #include <QPdfWriter>
 #include <algorithm>
@@ -405,18 +406,26 @@ void RelatorioPreparado::Renderizar(QPagedPaintDevice& dispositivo) const
     pintor.end();
 }
 
-void RelatorioPreparado::GravarPdf(const QString& arquivo, const PropriedadesPdf& propriedades) const
+QByteArray RelatorioPreparado::Pdf(const PropriedadesPdf& propriedades) const
 {
-    try {
-        QPdfWriter pdf(arquivo);
+    // Drawn in memory: a file is only written once the document is whole.
+    QBuffer destino;
+    destino.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&destino);
         pdf.setTitle(propriedades.titulo);
         pdf.setCreator(propriedades.criador);
         Renderizar(pdf);
-    } catch (const ErroRelatorio&) {
-        QFile::remove(arquivo); // no half-drawn document left behind
-        throw;
     }
-    if (!QFileInfo(arquivo).isFile())
-        throw ErroRelatorio(QStringLiteral("Não foi possível gravar o PDF \"%1\".").arg(arquivo));
-    MetadadosPdf::Gravar(arquivo, propriedades);
+    if (destino.data().isEmpty())
+        throw ErroRelatorio(QStringLiteral("Não foi possível gerar o PDF."));
+    return MetadadosPdf::ComPropriedades(destino.data(), propriedades);
+}
+
+void RelatorioPreparado::GravarPdf(const QString& arquivo, const PropriedadesPdf& propriedades) const
+{
+    const QByteArray pdf = Pdf(propriedades);
+    QString erro;
+    if (!ArquivoDuravel::Gravar(arquivo, pdf, erro))
+        throw ErroRelatorio(erro);
 }

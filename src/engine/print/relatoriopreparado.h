@@ -24,7 +24,9 @@ public:
     // Draws every page on a printer or PDF writer (its painter is opened and
     // closed here); page size and orientation follow each page.
     void Renderizar(QPagedPaintDevice& dispositivo) const;
-    // Writes a PDF file with the given document properties.
+    // The PDF document with the given properties.
+    QByteArray Pdf(const PropriedadesPdf& propriedades) const;
+    // Writes it to a file (durably: an old file stays when writing fails).
     void GravarPdf(const QString& arquivo, const PropriedadesPdf& propriedades) const;
 
 private:
