@@ -209,6 +209,34 @@ private slots:
         QCOMPARE(autorizacoesDoNumero(d), 1);
     }
 
+    // A file without the key's numeric code draws one at the first attempt;
+    // the next attempt takes it back, so the number keeps one key.
+    void chaveMantidaSemCodigoNumerico()
+    {
+        Documento d = novoDocumento(QStringLiteral("mdfe"));
+        TMDFe m = MDFeFixtures::MDFeCompleto();
+        m.ide.nMDF = d.numero;
+        m.ide.cMDF = -2; // written as 00000000
+        TMDFeXmlWriter escritor(m, MDFeFixtures::Opcoes());
+        escritor.GerarXml();
+        QFile f(d.arquivo);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(escritor.Xml().toUtf8());
+        f.close();
+
+        QVERIFY(m_amb.sim.Falha("autorizar-e-derrubar"));
+        QVERIFY(m_amb.sim.Falha("derrubar"));
+        Resultado r = executa({QStringLiteral("enviar"), d.arquivo}, d);
+        QCOMPARE(r.codigo, 1);
+        d.chave = campo(r.saida, QStringLiteral("Chave"));
+        QVERIFY2(d.chave.size() == 44 && d.chave.mid(35, 8) != QLatin1String("00000000"), qPrintable(r.saida));
+
+        r = executa({QStringLiteral("enviar"), d.arquivo}, d);
+        QVERIFY2(r.codigo == 0, qPrintable(r.saida + r.erros));
+        QCOMPARE(QFileInfo(campo(r.saida, QStringLiteral("Arquivo"))).fileName(), d.chave + d.sufixo);
+        QCOMPARE(autorizacoesDoNumero(d), 1);
+    }
+
     // An authorisation of other content under the key: the protocol is not
     // taken, both files stay, and the user is told what to do.
     void protocoloDeOutroConteudo()

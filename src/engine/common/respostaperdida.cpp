@@ -1,5 +1,7 @@
 #include "engine/common/respostaperdida.h"
 
+#include "engine/common/chavedfe.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +18,24 @@ bool ArquivoGuardaMais(const QString& arquivo, const QString& documento)
     QFile f(arquivo);
     return f.open(QIODevice::ReadOnly)
         && !TDFeEngine::ProtocolosPerdidos(QString::fromUtf8(f.readAll()), documento).isEmpty();
+}
+
+int CodigoArquivado(const QString& pasta, const QString& chave, const QString& sufixo)
+{
+    if (!ChaveAcesso::Valida(chave))
+        return 0;
+    int codigo = 0;
+    const QDir dir(pasta);
+    for (const QString& nome : dir.entryList({chave.left(35) + u'*' + sufixo}, QDir::Files, QDir::Name)) {
+        const QString anterior = nome.left(44);
+        if (nome.size() != 44 + sufixo.size() || !ChaveAcesso::Valida(anterior))
+            continue;
+        if (ArquivoGuardaMais(dir.filePath(nome), {}))
+            return anterior.mid(35, 8).toInt();
+        if (codigo == 0)
+            codigo = anterior.mid(35, 8).toInt();
+    }
+    return codigo;
 }
 
 void ExigirDigest(TDFeEngine& motor, const QString& chave, const QString& digestAssinado, const QString& digVal,

@@ -9,6 +9,7 @@
 #include "engine/common/dfewebservice.h"
 #include "engine/common/engineerror.h"
 
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,28 @@ bool ArquivarAssinado(TDFeEngine& motor, Item& item)
 {
     const QString nome = item.CalcularNomeArquivoCompleto();
     return ArquivoGuardaMais(nome, item.XMLAssinado()) || motor.Gravar(nome, item.XMLAssinado());
+}
+
+// The numeric code of the key under which a document of the same state,
+// month, issuer, model, series, number and emission type (the key's first 35
+// digits, `chave`'s) was filed in `pasta` with the file suffix `sufixo`;
+// one holding a protocol first. 0 when there is none.
+int CodigoArquivado(const QString& pasta, const QString& chave, const QString& sufixo);
+
+// A document without a numeric code (`codigo` 0 or -1) draws one each time
+// it is generated, so every attempt to send it would get another key; when a
+// document of the same number was filed before, it takes that code back and
+// keeps its key.
+template <class Item>
+void ManterCodigoNumerico(Item& item, int& codigo)
+{
+    if (codigo != 0 && codigo != -1)
+        return;
+    item.GerarXML();
+    const QFileInfo nome(item.CalcularNomeArquivoCompleto());
+    const int anterior = CodigoArquivado(nome.path(), item.NumID(), nome.fileName().mid(item.NumID().size()));
+    if (anterior != 0)
+        codigo = anterior;
 }
 
 // Takes the protocol of a consulted document signed here only when its

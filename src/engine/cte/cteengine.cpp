@@ -140,6 +140,8 @@ bool TCTeEngine::Enviar(int lote, bool imprimir, bool sincrono)
         OperacaoNaoDisponivel(QStringLiteral("Enviar"));
         return false;
     }
+    for (int i = 0; i < m_conhecimentos->Count(); ++i)
+        RespostaPerdida::ManterCodigoNumerico(m_conhecimentos->Items(i), m_conhecimentos->Items(i).CTe().ide.cCT);
     m_conhecimentos->Assinar();
     m_conhecimentos->Validar();
     // On disk before anything leaves: an answer lost on the way is matched

@@ -130,6 +130,7 @@ bool TMDFeEngine::Enviar(int lote, bool imprimir, bool sincrono)
                            .arg(quantidade));
         return false;
     }
+    RespostaPerdida::ManterCodigoNumerico(m_manifestos->Items(0), m_manifestos->Items(0).MDFe().ide.cMDF);
     m_manifestos->Assinar();
     m_manifestos->Validar();
     // On disk before it leaves: an answer lost on the way is matched with
