@@ -133,11 +133,13 @@ bool TMDFeWebServices::Envia(const QString& lote)
 
 bool TMDFeWebServices::Recuperar(const EngineError& falha)
 {
+    auto& lista = m_engine.Manifestos();
     const QStringList pendentes = RespostaPerdida::Recuperar(
-        m_engine, m_engine.Manifestos(), [this](Manifesto& item) { return m_consulta->Executar({item.NumID()}); });
-    if (pendentes.isEmpty())
+        m_engine, lista, [this](Manifesto& item) { return m_consulta->Executar({item.NumID()}); });
+    if (pendentes.isEmpty() && !lista.isEmpty() && lista.Items(0).Confirmado())
         return true;
-    throw MDFeEngineError(falha.mensagem() + u'\n' + pendentes.join(u'\n'), falha.contexto());
+    const QString mensagem = falha.mensagem();
+    throw MDFeEngineError(pendentes.isEmpty() ? mensagem : mensagem + u'\n' + pendentes.join(u'\n'), falha.contexto());
 }
 
 TMDFeWebServices::~TMDFeWebServices() = default;
