@@ -3,6 +3,7 @@
 #include "app/documentoscli.h"
 #include "common/arquivoduravel.h"
 #include "common/func.h"
+#include "common/xmlseguro.h"
 #include "data/criacaobanco.h"
 #include "data/dataerror.h"
 #include "engine/common/assinaturaxml.h"
@@ -57,10 +58,10 @@ std::unique_ptr<TCertificado> abrirCertificado(const ArgumentosCli& a, QTextStre
 
 int assinar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
 {
-    QByteArray bytes;
-    if (!LerArquivo(a.argumento(), bytes, erros))
+    QString texto;
+    QString raiz;
+    if (!LerEntradaXml(a.argumento(), texto, erros, &raiz))
         return SaidaRecusada;
-    const QString raiz = ElementoRaiz(bytes);
     const TipoDocumentoCli* tipo = TipoPorRaiz(raiz);
     // A processed file is signed already: only what is sent gets signed.
     if (!tipo || !tipo->assinavel() || tipo->processado)
@@ -72,7 +73,7 @@ int assinar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
         return SaidaRecusada;
     QString assinado;
     try {
-        assinado = AssinaturaXml::Assinar(TextoXml(bytes), QString::fromLatin1(tipo->documento),
+        assinado = AssinaturaXml::Assinar(texto, QString::fromLatin1(tipo->documento),
                                           QString::fromLatin1(tipo->assinado), *certificado);
     } catch (const EngineError& e) {
         return Recusado(erros, e);
@@ -82,26 +83,41 @@ int assinar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
 
 int verificar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
 {
-    QByteArray bytes;
-    if (!LerArquivo(a.argumento(), bytes, erros))
+    QString texto;
+    QString raiz;
+    if (!LerEntradaXml(a.argumento(), texto, erros, &raiz))
         return SaidaRecusada;
-    const QString raiz = ElementoRaiz(bytes);
     const TipoDocumentoCli* tipo = TipoPorRaiz(raiz);
     if (!tipo || !tipo->assinavel())
         return Recusado(erros, QStringLiteral("Elemento raiz \"%1\" não traz documento assinado").arg(raiz));
+    VerificacaoDocumento v;
     QString erro;
-    if (!AssinaturaXml::Verificar(TextoXml(bytes), QString::fromLatin1(tipo->assinado), erro))
+    if (!AssinaturaXml::VerificarDocumento(texto, v, erro, a.valor(QStringLiteral("--ca"))))
         return Recusado(erros, erro);
-    saida << "Assinatura válida\n";
+    const auto data = [](const QDateTime& t) { return t.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")); };
+    saida << "Signatário: " << v.signatario.SubjectName << "\n"
+          << "CNPJ: " << (v.signatario.CNPJ.isEmpty() ? QStringLiteral("(não informado)") : v.signatario.CNPJ) << "\n"
+          << "Validade: " << data(v.signatario.DataInicioValidade) << " a " << data(v.signatario.DataVenc) << "\n"
+          << "Emissor: " << v.signatario.IssuerName << "\n";
+    if (!v.protocolo.isEmpty())
+        saida << "Protocolo: " << v.protocolo << " (confere com o documento)\n";
+    // A valid signature by a key nobody vouches for proves nothing about
+    // who signed: it is refused, with the way to trust a private CA.
+    if (!v.cadeiaNaoConfiavel.isEmpty())
+        return Recusado(erros, QStringLiteral("Assinatura íntegra, mas o certificado do signatário não é confiável: "
+                                              "%1. Se a autoridade certificadora for confiável, informe-a com "
+                                              "--ca ARQ.pem.")
+                                   .arg(v.cadeiaNaoConfiavel));
+    saida << "Cadeia: confiável\n"
+          << "Assinatura válida\n";
     return SaidaOk;
 }
 
 int validar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
 {
-    QByteArray bytes;
-    if (!LerArquivo(a.argumento(), bytes, erros))
+    QString texto;
+    if (!LerEntradaXml(a.argumento(), texto, erros))
         return SaidaRecusada;
-    const QString texto = TextoXml(bytes);
     // The folder given (or its package subfolder), else the package beside the program.
     const QString pasta = TArquivosConf::PastaSchemasPacote(a.valor(QStringLiteral("--schemas")),
                                                             ValidacaoSchema::PacotePorRaiz(texto));
@@ -190,7 +206,10 @@ const std::vector<ComandoCli>& Comandos()
            opcional(q("--senha-arquivo"), q("ARQ")), opcional(q("-o"), q("SAIDA.xml"))}},
          q("assina CTe, CTeOS, MDFe, eventoCTe, eventoMDFe ou inutCTe"),
          assinar},
-        {q("verificar"), {q("ARQ.xml"), q("Informe um único arquivo XML."), {}}, q("confere a assinatura do documento"),
+        {q("verificar"),
+         {q("ARQ.xml"), q("Informe um único arquivo XML."), {opcional(q("--ca"), q("ARQ.pem"))}},
+         q("confere a assinatura (e o protocolo) do documento e mostra o signatário;\n"
+           "--ca acrescenta uma autoridade certificadora confiável às do sistema"),
          verificar},
         {q("validar"),
          {q("ARQ.xml"), q("Informe um único arquivo XML."), {opcional(q("--schemas"), q("PASTA"))}},
@@ -352,12 +371,22 @@ bool LerArquivo(const QString& caminho, QByteArray& conteudo, QTextStream& erros
     return true;
 }
 
-QString TextoXml(const QByteArray& bytes)
+bool LerEntradaXml(const QString& caminho, QString& texto, QTextStream& erros, QString* raiz)
 {
-    QString texto = QString::fromUtf8(bytes);
-    if (texto.startsWith(QChar(0xFEFF)))
-        texto.remove(0, 1);
-    return texto;
+    QString erro;
+    DocXml doc;
+    if (LerArquivoXml(caminho, texto, erro)) {
+        doc = LerXmlSeguro(texto.toUtf8(), erro);
+        if (!doc)
+            erro = QStringLiteral("O arquivo não é um XML válido%1. Corrija-o ou gere-o de novo.").arg(erro);
+    }
+    if (!doc) {
+        erros << QDir::toNativeSeparators(caminho) << ": " << erro << "\n";
+        return false;
+    }
+    if (raiz)
+        *raiz = NomeDaRaiz(doc.get());
+    return true;
 }
 
 int Entregar(const QString& texto, const QString& caminho, QTextStream& saida, QTextStream& erros)

@@ -65,12 +65,12 @@ int imprimirCTe(const PedidoPdf& p, bool os, QTextStream& saida, QTextStream& er
     if (p.evento.isEmpty()) {
         dacte.ImprimirDACTEPDF(nullptr);
     } else {
-        QByteArray bytes;
-        if (!LerArquivo(p.evento, bytes, erros))
+        QString texto;
+        if (!LerEntradaXml(p.evento, texto, erros))
             return SaidaRecusada;
         QString erro;
         TColecao<TProcEventoCTe> eventos;
-        if (!TProcEventoCTe::LerTodos(QString::fromUtf8(bytes), eventos, erro))
+        if (!TProcEventoCTe::LerTodos(texto, eventos, erro))
             return Recusado(erros, erro);
         if (eventos.isEmpty())
             return Recusado(erros, QStringLiteral("Nenhum evento processado (procEventoCTe) em %1.").arg(p.evento));
@@ -100,12 +100,12 @@ int imprimirMDFe(const PedidoPdf& p, QTextStream& saida, QTextStream& erros)
     if (p.evento.isEmpty()) {
         damdfe.ImprimirDAMDFePDF(nullptr);
     } else {
-        QByteArray bytes;
-        if (!LerArquivo(p.evento, bytes, erros))
+        QString texto;
+        if (!LerEntradaXml(p.evento, texto, erros))
             return SaidaRecusada;
         QString erro;
         TColecao<TProcEventoMDFe> eventos;
-        if (!TProcEventoMDFe::LerTodos(QString::fromUtf8(bytes), eventos, erro))
+        if (!TProcEventoMDFe::LerTodos(texto, eventos, erro))
             return Recusado(erros, erro);
         if (eventos.isEmpty())
             return Recusado(erros, QStringLiteral("Nenhum evento processado (procEventoMDFe) em %1.").arg(p.evento));
@@ -127,10 +127,10 @@ int executaImprimir(const ArgumentosCli& a, QTextStream& saida, QTextStream& err
 {
     const PedidoPdf p{a.argumento(), a.valor(QStringLiteral("-o")), a.valor(QStringLiteral("--evento")),
                       a.tem(QStringLiteral("--paisagem")), a.tem(QStringLiteral("--cancelada"))};
-    QByteArray bytes;
-    if (!LerArquivo(p.arquivo, bytes, erros))
+    QString texto;
+    QString raiz;
+    if (!LerEntradaXml(p.arquivo, texto, erros, &raiz))
         return SaidaRecusada;
-    const QString raiz = ElementoRaiz(bytes);
     const TipoDocumentoCli* tipo = TipoPorRaiz(raiz);
     try {
         if (tipo && tipo->forma == FormaDocumento::Documento) {

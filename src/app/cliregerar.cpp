@@ -14,12 +14,12 @@ namespace {
 
 int regeraMDFe(const QString& entrada, const QString& saidaArquivo, QTextStream& saida, QTextStream& erros)
 {
-    QByteArray bytes;
-    if (!LerArquivo(entrada, bytes, erros))
+    QString texto;
+    if (!LerEntradaXml(entrada, texto, erros))
         return SaidaRecusada;
     TMDFe mdfe;
     TMDFeXmlReader leitor(mdfe);
-    if (!leitor.LerXml(TextoXml(bytes)))
+    if (!leitor.LerXml(texto))
         return Recusado(erros, leitor.Erro());
     const bool assinado = mdfe.signature.Preenchida();
     OpcoesXmlMDFe opcoes;

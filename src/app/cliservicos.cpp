@@ -360,10 +360,10 @@ int executaStatus(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros
 int executaEnviar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
 {
     const QString arquivo = a.argumento();
-    QByteArray bytes;
-    if (!LerArquivo(arquivo, bytes, erros))
+    QString texto;
+    QString raiz;
+    if (!LerEntradaXml(arquivo, texto, erros, &raiz))
         return SaidaRecusada;
-    const QString raiz = ElementoRaiz(bytes);
     const TipoDocumentoCli* tipo = TipoPorRaiz(raiz);
     // What is sent is the plain document; a processed one was sent already.
     if (!tipo || tipo->forma != FormaDocumento::Documento || tipo->processado)

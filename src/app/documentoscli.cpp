@@ -38,11 +38,26 @@ const TipoDocumentoCli* TipoPorRaiz(const QString& raiz)
     return nullptr;
 }
 
-QString ElementoRaiz(const QByteArray& xml)
+namespace {
+
+QString primeiroElemento(QXmlStreamReader& leitor)
 {
-    QXmlStreamReader leitor(xml);
     while (!leitor.atEnd())
         if (leitor.readNext() == QXmlStreamReader::StartElement)
             return leitor.name().toString();
     return {};
+}
+
+} // namespace
+
+QString ElementoRaiz(const QByteArray& xml)
+{
+    QXmlStreamReader leitor(xml);
+    return primeiroElemento(leitor);
+}
+
+QString ElementoRaiz(const QString& xml)
+{
+    QXmlStreamReader leitor(xml);
+    return primeiroElemento(leitor);
 }

@@ -25,3 +25,4 @@ const TipoDocumentoCli* TipoPorRaiz(const QString& raiz);
 
 // Local name of the first element of an XML text; empty when there is none.
 QString ElementoRaiz(const QByteArray& xml);
+QString ElementoRaiz(const QString& xml);

@@ -311,7 +311,8 @@ private slots:
 
         QString erro;
         QVERIFY(!s.VerificarAssinatura(enxertado, QStringLiteral("infCte"), erro));
-        QCOMPARE(erro, QStringLiteral("Assinatura do elemento infCte não encontrada"));
+        QVERIFY2(erro.startsWith(QStringLiteral("A assinatura não se refere ao elemento infCte do documento")),
+                 qPrintable(erro));
 
         // Two elements with the signed Id: refused before any digest.
         QString duplicado = a;

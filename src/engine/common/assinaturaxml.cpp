@@ -2,6 +2,7 @@
 
 #include "engine/common/canonicorapido.h"
 #include "engine/common/engineerror.h"
+#include "engine/common/tiposdocumento.h"
 #include "common/xmlseguro.h"
 
 #include <QRegularExpression>
@@ -9,6 +10,7 @@
 #include <libxml/c14n.h>
 #include <libxml/tree.h>
 #include <libxml/xmlsave.h>
+#include <openssl/x509.h>
 
 namespace {
 
@@ -329,6 +331,64 @@ std::optional<QString> assinarTexto(const QString& texto, const QString& element
     return saida;
 }
 
+QString nomeDe(xmlNodePtr n)
+{
+    return n ? QString::fromUtf8(reinterpret_cast<const char*>(n->name)) : QString();
+}
+
+// The children of `pai` with that local name: the only one, or null with
+// how many there were.
+xmlNodePtr filhoUnico(xmlNodePtr pai, const char* nome, int& quantos)
+{
+    xmlNodePtr achado = nullptr;
+    quantos = 0;
+    for (xmlNodePtr n = pai ? pai->children : nullptr; n; n = n->next)
+        if (nomeIgual(n, nome)) {
+            achado = n;
+            ++quantos;
+        }
+    return quantos == 1 ? achado : nullptr;
+}
+
+// A processed document's protocol against the document it wraps: the key in
+// infProt is the signed element's Id without its prefix, and digVal is the
+// DigestValue of the signature (what the authority received and authorised).
+bool conferirProtocolo(xmlNodePtr raiz, const TipoDocumentoDFe& tipo, const QString& id, xmlNodePtr reference,
+                       QString& nProt, QString& erro)
+{
+    int quantos = 0;
+    xmlNodePtr infProt = filhoUnico(filhoUnico(raiz, tipo.protocolo, quantos), "infProt", quantos);
+    if (!infProt) {
+        erro = QStringLiteral("O documento processado não traz um único protocolo (%1/infProt): não há como "
+                              "conferir a autorização.")
+                   .arg(QLatin1String(tipo.protocolo));
+        return false;
+    }
+    const QByteArray elementoChave = "ch" + QByteArray(tipo.protocolo).mid(4);
+    const QString chave = conteudo(filhoUnico(infProt, elementoChave.constData(), quantos)).trimmed();
+    qsizetype inicio = 0;
+    while (inicio < id.size() && !id.at(inicio).isDigit())
+        ++inicio;
+    const QString chaveDocumento = id.mid(inicio);
+    if (chave != chaveDocumento) {
+        erro = QStringLiteral("O protocolo é de outro documento: chave %1 no protocolo, %2 no documento. "
+                              "Consulte a chave na SEFAZ antes de usar este arquivo.")
+                   .arg(chave.isEmpty() ? QStringLiteral("(nenhuma)") : chave, chaveDocumento);
+        return false;
+    }
+    const QString digVal = conteudo(filhoUnico(infProt, "digVal", quantos)).trimmed();
+    const QString digestValue = conteudo(filhoDSig(reference, "DigestValue")).trimmed();
+    if (digVal.isEmpty() || deBase64(digVal) != deBase64(digestValue)) {
+        erro = QStringLiteral("O protocolo não confere com a assinatura do documento (digVal %1, DigestValue %2): "
+                              "o documento foi alterado depois de autorizado ou o protocolo é de outro envio. "
+                              "Consulte a chave na SEFAZ antes de usar este arquivo.")
+                   .arg(digVal.isEmpty() ? QStringLiteral("(nenhum)") : digVal, digestValue);
+        return false;
+    }
+    nProt = conteudo(filhoUnico(infProt, "nProt", quantos)).trimmed();
+    return true;
+}
+
 } // namespace
 
 QString AssinaturaXml::Assinar(const QString& xml, const QString& elementoDocumento, const QString& elementoAssinado,
@@ -347,14 +407,17 @@ QString AssinaturaXml::Assinar(const QString& xml, const QString& elementoDocume
     texto.remove(u'\r');
     texto.remove(u'\n');
 
-    if (const auto rapido = assinarTexto(texto, elementoDocumento, elementoAssinado, certificado, opcoes))
-        return tinhaDeclaracaoUtf8 ? QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + *rapido : *rapido;
-
+    // Nothing is signed before the parser took it: one well-formed root,
+    // no DOCTYPE, bounded depth and size. The quick path below then only
+    // spares building the signature through the tree.
     QString erro;
     DocXml doc = LerXmlSeguro(texto.toUtf8(), erro);
     if (!doc)
         throw EngineError(QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\"") + erro,
                           {EtapaErro::Leitura, {}, erro.trimmed()});
+
+    if (const auto rapido = assinarTexto(texto, elementoDocumento, elementoAssinado, certificado, opcoes))
+        return tinhaDeclaracaoUtf8 ? QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + *rapido : *rapido;
 
     xmlNodePtr raiz = xmlDocGetRootElement(doc.get());
     xmlNodePtr documento = acharElemento(raiz, elementoDocumento.toUtf8().constData());
@@ -413,57 +476,103 @@ QString AssinaturaXml::Assinar(const QString& xml, const QString& elementoDocume
     return saida;
 }
 
-bool AssinaturaXml::Verificar(const QString& xml, const QString& elementoAssinado, QString& erro,
-                              const QString& idAtributo)
+_xmlNode* AssinaturaXml::ElementoAssinadoNoLugar(_xmlNode* documento, const QString& elementoAssinado,
+                                                 _xmlNode** assinatura, QString& erro, const QString& idAtributo)
 {
-    QString texto = xml;
-    texto.remove(reDeclaracao());
-    QString erroParse;
-    DocXml doc = LerXmlSeguro(texto.toUtf8(), erroParse);
-    if (!doc) {
-        erro = QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\"") + erroParse;
-        return false;
+    *assinatura = nullptr;
+    int quantos = 0;
+    xmlNodePtr assinado = filhoUnico(documento, elementoAssinado.toUtf8().constData(), quantos);
+    if (!assinado) {
+        erro = quantos == 0 ? QStringLiteral("Elemento %1 não encontrado em %2 no XML").arg(elementoAssinado, nomeDe(documento))
+                            : QStringLiteral("O elemento %1 aparece %2 vezes em %3: o XML foi alterado.")
+                                  .arg(elementoAssinado)
+                                  .arg(quantos)
+                                  .arg(nomeDe(documento));
+        return nullptr;
     }
-    xmlNodePtr raiz = xmlDocGetRootElement(doc.get());
-    xmlNodePtr assinado = acharElemento(raiz, elementoAssinado.toUtf8().constData());
+    // The signature sits right below the document element; one anywhere
+    // else below it (around a wrapped copy of the signed element) means the
+    // document was rearranged after signing.
+    std::vector<xmlNodePtr> assinaturas;
+    coletarDSig(documento->children, "Signature", assinaturas);
+    for (xmlNodePtr s : assinaturas)
+        if (s->parent != documento) {
+            erro = QStringLiteral("Há uma assinatura dentro de %1, fora do lugar previsto no leiaute: o XML foi "
+                                  "alterado depois de assinado.")
+                       .arg(nomeDe(s->parent));
+            return nullptr;
+        }
+    if (assinaturas.empty())
+        return assinado;
+    if (assinaturas.size() > 1) {
+        erro = QStringLiteral("O elemento %1 tem %2 assinaturas; o leiaute prevê uma.")
+                   .arg(nomeDe(documento))
+                   .arg(assinaturas.size());
+        return nullptr;
+    }
     const QString id = atributo(assinado, idAtributo.toUtf8().constData());
-    if (!assinado || id.isEmpty()) {
+    if (id.isEmpty()) {
         erro = QStringLiteral("Elemento %1 com o atributo %2 não encontrado no XML").arg(elementoAssinado, idAtributo);
-        return false;
+        return nullptr;
     }
     // A second element with the same Id would let a signature cover other
     // content than the one being read.
     int comMesmoId = 0;
-    contarId(raiz, idAtributo.toUtf8(), id.toUtf8(), comMesmoId);
+    contarId(xmlDocGetRootElement(documento->doc), idAtributo.toUtf8(), id.toUtf8(), comMesmoId);
     if (comMesmoId != 1) {
         erro = QStringLiteral("Id %1 repetido no XML").arg(id);
-        return false;
+        return nullptr;
     }
+    xmlNodePtr sig = assinaturas.front();
+    xmlNodePtr signedInfo = filhoDSig(sig, "SignedInfo");
+    int referencias = 0;
+    QString uri;
+    for (xmlNodePtr n = signedInfo ? signedInfo->children : nullptr; n; n = n->next)
+        if (ehDSig(n, "Reference")) {
+            ++referencias;
+            uri = atributo(n, "URI");
+        }
+    if (referencias != 1 || uri != u'#' + id) {
+        erro = QStringLiteral("A assinatura não se refere ao elemento %1 do documento (Id %2, referência %3): o "
+                              "XML foi alterado depois de assinado ou a assinatura é de outro documento.")
+                   .arg(elementoAssinado, id, referencias == 1 ? uri : QStringLiteral("%1 referências").arg(referencias));
+        return nullptr;
+    }
+    *assinatura = sig;
+    return assinado;
+}
 
-    std::vector<xmlNodePtr> assinaturas;
-    coletarDSig(raiz, "Signature", assinaturas);
-    xmlNodePtr sig = nullptr;
-    xmlNodePtr reference = nullptr;
-    for (xmlNodePtr s : assinaturas) {
-        xmlNodePtr si = filhoDSig(s, "SignedInfo");
-        int referencias = 0;
-        xmlNodePtr r = nullptr;
-        for (xmlNodePtr n = si ? si->children : nullptr; n; n = n->next)
-            if (ehDSig(n, "Reference")) {
-                ++referencias;
-                r = n;
-            }
-        if (referencias == 1 && atributo(r, "URI") == u'#' + id) {
-            sig = s;
-            reference = r;
-            break;
+namespace {
+
+// The whole check on a parsed document; `resultado` (when given) gets the Id,
+// the signer and the protocol number.
+bool verificarDoc(xmlDocPtr doc, const QString& elementoAssinado, const QString& idAtributo, QString& erro,
+                  VerificacaoDocumento* resultado)
+{
+    xmlNodePtr raiz = xmlDocGetRootElement(doc);
+    const TipoDocumentoDFe* tipo = TiposDFe::PorRaiz(nomeDe(raiz));
+    xmlNodePtr documento = raiz;
+    if (tipo && tipo->processado) {
+        int quantos = 0;
+        documento = filhoUnico(raiz, tipo->documento, quantos);
+        if (!documento) {
+            erro = QStringLiteral("O documento processado %1 deve trazer um único %2 (há %3).")
+                       .arg(nomeDe(raiz), QLatin1String(tipo->documento))
+                       .arg(quantos);
+            return false;
         }
     }
+    xmlNodePtr sig = nullptr;
+    xmlNodePtr assinado = AssinaturaXml::ElementoAssinadoNoLugar(documento, elementoAssinado, &sig, erro, idAtributo);
+    if (!assinado)
+        return false;
     if (!sig) {
         erro = QStringLiteral("Assinatura do elemento %1 não encontrada").arg(elementoAssinado);
         return false;
     }
+    const QString id = atributo(assinado, idAtributo.toUtf8().constData());
     xmlNodePtr signedInfo = filhoDSig(sig, "SignedInfo");
+    xmlNodePtr reference = filhoDSig(signedInfo, "Reference");
 
     bool ok = false;
     const TSSLC14NMode modoSignedInfo =
@@ -504,7 +613,7 @@ bool AssinaturaXml::Verificar(const QString& xml, const QString& elementoAssinad
         return false;
     }
 
-    const QByteArray canonico = canonicalizar(doc.get(), assinado, envelopada ? sig : nullptr, modoReferencia);
+    const QByteArray canonico = canonicalizar(doc, assinado, envelopada ? sig : nullptr, modoReferencia);
     if (CalcularDigest(canonico, algD->dgst) != deBase64(conteudo(filhoDSig(reference, "DigestValue")))) {
         erro = QStringLiteral("DigestValue não confere com o conteúdo de %1").arg(elementoAssinado);
         return false;
@@ -515,11 +624,64 @@ bool AssinaturaXml::Verificar(const QString& xml, const QString& elementoAssinad
         erro = QStringLiteral("Node X509Certificate não encontrado");
         return false;
     }
-    if (!VerificarAssinaturaRSA(cert, canonicalizar(doc.get(), signedInfo, nullptr, modoSignedInfo),
+    if (!VerificarAssinaturaRSA(cert, canonicalizar(doc, signedInfo, nullptr, modoSignedInfo),
                                 deBase64(conteudo(filhoDSig(sig, "SignatureValue"))), alg->dgst)) {
         erro = QStringLiteral("SignatureValue inválido");
         return false;
     }
+    QString nProt;
+    if (tipo && tipo->processado && *tipo->protocolo && !conferirProtocolo(raiz, *tipo, id, reference, nProt, erro))
+        return false;
+    if (resultado) {
+        resultado->elementoAssinado = elementoAssinado;
+        resultado->id = id;
+        resultado->protocolo = nProt;
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(cert.constData());
+        if (X509* x = d2i_X509(nullptr, &p, static_cast<long>(cert.size()))) {
+            resultado->signatario = TCertificado::LerDados(x);
+            X509_free(x);
+        }
+    }
     erro.clear();
+    return true;
+}
+
+DocXml lerParaVerificar(const QString& xml, QString& erro)
+{
+    QString texto = xml;
+    texto.remove(reDeclaracao());
+    QString erroParse;
+    DocXml doc = LerXmlSeguro(texto.toUtf8(), erroParse);
+    if (!doc)
+        erro = QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\"") + erroParse;
+    return doc;
+}
+
+} // namespace
+
+bool AssinaturaXml::Verificar(const QString& xml, const QString& elementoAssinado, QString& erro,
+                              const QString& idAtributo)
+{
+    const DocXml doc = lerParaVerificar(xml, erro);
+    return doc && verificarDoc(doc.get(), elementoAssinado, idAtributo, erro, nullptr);
+}
+
+bool AssinaturaXml::VerificarDocumento(const QString& xml, VerificacaoDocumento& resultado, QString& erro,
+                                       const QString& arquivoCA)
+{
+    const DocXml doc = lerParaVerificar(xml, erro);
+    if (!doc)
+        return false;
+    const QString raiz = nomeDe(xmlDocGetRootElement(doc.get()));
+    const TipoDocumentoDFe* tipo = TiposDFe::PorRaiz(raiz);
+    if (!tipo || !*tipo->assinado) {
+        erro = QStringLiteral("Elemento raiz \"%1\" não traz documento assinado").arg(raiz);
+        return false;
+    }
+    resultado = {};
+    if (!verificarDoc(doc.get(), QString::fromLatin1(tipo->assinado), QStringLiteral("Id"), erro, &resultado))
+        return false;
+    resultado.cadeiaNaoConfiavel =
+        MotivoCadeiaNaoConfiavel(QByteArray::fromBase64(resultado.signatario.DER64base.toLatin1()), arquivoCA);
     return true;
 }

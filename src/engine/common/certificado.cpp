@@ -4,6 +4,11 @@
 #include "common/func.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPair>
 #include <QStringList>
 
 #include <openssl/asn1.h>
@@ -12,6 +17,7 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/objects.h>
+#include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/provider.h>
 #include <openssl/x509.h>
@@ -311,3 +317,64 @@ bool VerificarAssinaturaRSA(const QByteArray& certDER, const QByteArray& dados, 
     limparErrosOpenSSL();
     return ok;
 }
+
+std::shared_ptr<X509_STORE> LojaCAConfiavel(const QString& arquivoCA)
+{
+    static std::mutex trava;
+    static QHash<QString, QPair<QDateTime, std::shared_ptr<X509_STORE>>> lojas;
+    const QDateTime alterado = arquivoCA.isEmpty() ? QDateTime() : QFileInfo(arquivoCA).lastModified();
+    std::lock_guard guarda(trava);
+    const auto achada = lojas.constFind(arquivoCA);
+    if (achada != lojas.cend() && achada->first == alterado)
+        return achada->second;
+
+    std::shared_ptr<X509_STORE> loja(X509_STORE_new(), X509_STORE_free);
+    X509_STORE_set_default_paths(loja.get());
+    if (!arquivoCA.isEmpty()) {
+        QFile f(arquivoCA);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray pem = f.readAll();
+        BIO* bio = BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size()));
+        int lidos = 0;
+        while (X509* c = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+            X509_STORE_add_cert(loja.get(), c); // a CA already in the bundle is not an error
+            X509_free(c);
+            ++lidos;
+        }
+        BIO_free(bio);
+        if (lidos == 0)
+            loja.reset();
+    }
+    ERR_clear_error();
+    if (loja)
+        lojas.insert(arquivoCA, {alterado, loja});
+    return loja;
+}
+
+QString MotivoCadeiaNaoConfiavel(const QByteArray& certDER, const QString& arquivoCA)
+{
+    const std::shared_ptr<X509_STORE> loja = LojaCAConfiavel(arquivoCA);
+    if (!loja)
+        return QStringLiteral("o arquivo de AC %1 não pôde ser lido ou não traz certificado").arg(arquivoCA);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(certDER.constData());
+    X509* cert = d2i_X509(nullptr, &p, static_cast<long>(certDER.size()));
+    if (!cert) {
+        limparErrosOpenSSL();
+        return QStringLiteral("o certificado da assinatura não pôde ser lido");
+    }
+    X509_STORE_CTX* ctx = X509_STORE_CTX_new();
+    int codigo = X509_V_ERR_UNSPECIFIED;
+    if (ctx && X509_STORE_CTX_init(ctx, loja.get(), cert, nullptr) == 1) {
+        X509_STORE_CTX_set_flags(ctx, X509_V_FLAG_NO_CHECK_TIME);
+        codigo = X509_verify_cert(ctx) == 1 ? X509_V_OK : X509_STORE_CTX_get_error(ctx);
+    }
+    X509_STORE_CTX_free(ctx);
+    X509_free(cert);
+    limparErrosOpenSSL();
+    if (codigo == X509_V_OK)
+        return {};
+    return QStringLiteral("a cadeia não chega a uma AC confiável (%1)")
+        .arg(QString::fromUtf8(X509_verify_cert_error_string(codigo)));
+}
+

@@ -7,10 +7,12 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 struct evp_pkey_st;
 struct evp_md_ctx_st;
 struct x509_st;
+struct x509_store_st;
 
 enum TSSLDgst { dgstMD5, dgstSHA1, dgstSHA256, dgstSHA512 };
 
@@ -79,3 +81,16 @@ QByteArray CalcularDigest(const QByteArray& dados, TSSLDgst dgst);
 // the DER certificate.
 bool VerificarAssinaturaRSA(const QByteArray& certDER, const QByteArray& dados, const QByteArray& assinatura,
                             TSSLDgst dgst);
+
+// The trusted CAs: the system bundle plus the extra CA file (PEM) when one is
+// given, loaded once and shared (parsing the bundle costs more than a TLS
+// handshake); a changed extra file is read again. Null when the extra file
+// cannot be read or holds no certificate.
+std::shared_ptr<x509_store_st> LojaCAConfiavel(const QString& arquivoCA);
+
+// Whether the DER certificate chains to a trusted CA (LojaCAConfiavel). The
+// dates are not part of this check: an archived document stays vouched for
+// after its certificate expires; the caller shows them. Empty when it
+// chains, else the reason in Portuguese.
+QString MotivoCadeiaNaoConfiavel(const QByteArray& certDER, const QString& arquivoCA);
+

@@ -16,10 +16,10 @@ const TipoDocumentoDFe Tipos[] = {
     {"consStatServCte", "", "", "consStatServCTe", CTe, false},
     {"consStatServCTe", "", "", "consStatServCTe", CTe, false},
     {"consSitCTe", "", "", "consSitCTe", CTe, false},
-    {"cteProc", "CTe", "infCte", "procCTe", CTe, true},
-    {"cteOSProc", "CTeOS", "infCte", "procCTeOS", CTe, true},
-    {"GTVeProc", "GTVe", "infCte", "procGTVe", CTe, true},
-    {"cteProcSimp", "CTeSimp", "infCte", "procCTeSimp", CTe, true},
+    {"cteProc", "CTe", "infCte", "procCTe", CTe, true, "protCTe"},
+    {"cteOSProc", "CTeOS", "infCte", "procCTeOS", CTe, true, "protCTe"},
+    {"GTVeProc", "GTVe", "infCte", "procGTVe", CTe, true, "protCTe"},
+    {"cteProcSimp", "CTeSimp", "infCte", "procCTeSimp", CTe, true, "protCTe"},
     {"procEventoCTe", "eventoCTe", "infEvento", "procEventoCTe", CTe, true},
     {"procInutCTe", "inutCTe", "infInut", "procInutCTe", CTe, true},
     {"MDFe", "MDFe", "infMDFe", "mdfe", MDFe, false},
@@ -29,7 +29,7 @@ const TipoDocumentoDFe Tipos[] = {
     {"consStatServMDFe", "", "", "consStatServMDFe", MDFe, false},
     {"consSitMDFe", "", "", "consSitMDFe", MDFe, false},
     {"consMDFeNaoEnc", "", "", "consMDFeNaoEnc", MDFe, false},
-    {"mdfeProc", "MDFe", "infMDFe", "procMDFe", MDFe, true},
+    {"mdfeProc", "MDFe", "infMDFe", "procMDFe", MDFe, true, "protMDFe"},
     {"procEventoMDFe", "eventoMDFe", "infEvento", "procEventoMDFe", MDFe, true},
 };
 

@@ -18,6 +18,9 @@ struct TipoDocumentoDFe {
     const char* schema;    // schema file: schema + "_v" + version + ".xsd"
     FamiliaDFe familia;
     bool processado;       // the document with the authority's protocol around it
+    // Processed: the protocol element checked against the document (its
+    // key "ch" + family in infProt, its digVal); "" when none is checked.
+    const char* protocolo = "";
 };
 
 namespace TiposDFe {

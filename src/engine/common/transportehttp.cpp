@@ -29,44 +29,6 @@ void iniciarCurl()
     std::call_once(uma, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// The trusted CAs: the system bundle plus the extra CA file, loaded once and
-// shared by every exchange: parsing the bundle costs more than a handshake.
-// A changed extra file is read again. Null when the extra file has no
-// certificate (reported as such, not as a handshake failure).
-std::shared_ptr<X509_STORE> lojaConfiavel(const QString& arquivoCA)
-{
-    static std::mutex trava;
-    static QHash<QString, QPair<QDateTime, std::shared_ptr<X509_STORE>>> lojas;
-    const QDateTime alterado = arquivoCA.isEmpty() ? QDateTime() : QFileInfo(arquivoCA).lastModified();
-    std::lock_guard guarda(trava);
-    const auto achada = lojas.constFind(arquivoCA);
-    if (achada != lojas.cend() && achada->first == alterado)
-        return achada->second;
-
-    std::shared_ptr<X509_STORE> loja(X509_STORE_new(), X509_STORE_free);
-    X509_STORE_set_default_paths(loja.get());
-    if (!arquivoCA.isEmpty()) {
-        QFile f(arquivoCA);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        const QByteArray pem = f.readAll();
-        BIO* bio = BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size()));
-        int lidos = 0;
-        while (X509* c = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-            X509_STORE_add_cert(loja.get(), c); // a CA already in the bundle is not an error
-            X509_free(c);
-            ++lidos;
-        }
-        BIO_free(bio);
-        if (lidos == 0)
-            loja.reset();
-    }
-    ERR_clear_error();
-    if (loja)
-        lojas.insert(arquivoCA, {alterado, loja});
-    return loja;
-}
-
 struct ContextoSsl {
     const RequisicaoHttp* req = nullptr;
     X509_STORE* confiaveis = nullptr;
@@ -206,7 +168,7 @@ RespostaHttp TransporteHttp::Executar()
                      QStringLiteral("Endereço recusado: \"%1\" não usa HTTPS. Use um endereço https:// na "
                                     "tabela de serviços ou na configuração")
                          .arg(m_req.Url));
-    const std::shared_ptr<X509_STORE> confiaveis = lojaConfiavel(m_req.ArquivoCA);
+    const std::shared_ptr<X509_STORE> confiaveis = LojaCAConfiavel(m_req.ArquivoCA);
     if (!confiaveis)
         return falha(CURLE_SSL_CACERT_BADFILE,
                      QStringLiteral("Falha ajustando SSL. Arquivo de CA inválido ou não encontrado: %1")

@@ -3,6 +3,7 @@
 #include "engine/cte/chave.h"
 #include "engine/cte/cteengine.h"
 #include "common/func.h"
+#include "common/xmlseguro.h"
 #include "engine/cte/ctexmlreader.h"
 #include "engine/cte/ctexmlwriter.h"
 
@@ -17,7 +18,6 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 namespace {
 
@@ -66,23 +66,6 @@ qsizetype posicaoAbertura(const QString& texto, const QString& nome, qsizetype i
     const QRegularExpression re(QStringLiteral("<%1[\\s/>]").arg(QRegularExpression::escape(nome)));
     const QRegularExpressionMatch m = re.match(texto, inicio);
     return m.hasMatch() ? m.capturedStart() : -1;
-}
-
-// Text of a file: UTF-8 (BOM dropped), or Latin-1 when the declaration says so.
-QString decodificar(const QByteArray& bytes, bool& ok)
-{
-    static const QRegularExpression reLatin1(
-        QStringLiteral(R"(^\s*<\?xml[^>]*encoding\s*=\s*["'](iso-8859-1|latin1|windows-1252)["'])"),
-        QRegularExpression::CaseInsensitiveOption);
-    ok = true;
-    if (reLatin1.match(QString::fromLatin1(bytes.left(100))).hasMatch())
-        return QString::fromLatin1(bytes);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString texto = utf8.decode(bytes);
-    ok = !utf8.hasError();
-    if (texto.startsWith(QChar(0xFEFF)))
-        texto.remove(0, 1);
-    return texto;
 }
 
 bool simplificado(const TIde& ide)
@@ -501,10 +484,10 @@ bool TConhecimentos::LoadFromString(const QString& xml, bool gerarCTe)
 
 bool TConhecimentos::LoadFromStream(QIODevice& stream, bool gerarCTe)
 {
-    bool ok = true;
-    const QString texto = decodificar(stream.readAll(), ok);
-    if (!ok) {
-        Owner().GerarException(QStringLiteral("O XML não está codificado em UTF-8."));
+    QString texto;
+    QString erro;
+    if (!LerXmlDe(stream, texto, erro)) {
+        Owner().GerarException(erro);
         return false;
     }
     return LoadFromString(texto, gerarCTe);
@@ -514,19 +497,14 @@ bool TConhecimentos::LoadFromFile(const QString& arquivo, bool gerarCTe)
 {
     const QString nome = QDir::toNativeSeparators(arquivo);
     const QString origem = QStringLiteral("Arquivo \"%1\": ").arg(nome);
-    QFile f(arquivo);
-    if (!f.exists()) {
+    if (!QFile::exists(arquivo)) {
         Owner().GerarException(origem + QStringLiteral("não encontrado."));
         return false;
     }
-    if (!f.open(QIODevice::ReadOnly)) {
-        Owner().GerarException(origem + QStringLiteral("não foi possível ler (%1).").arg(f.errorString()));
-        return false;
-    }
-    bool ok = true;
-    const QString texto = decodificar(f.readAll(), ok);
-    if (!ok) {
-        Owner().GerarException(origem + QStringLiteral("o conteúdo não está codificado em UTF-8."));
+    QString texto;
+    QString erro;
+    if (!LerArquivoXml(arquivo, texto, erro)) {
+        Owner().GerarException(origem + erro);
         return false;
     }
     return carregarComErro(texto, gerarCTe, origem, arquivo);

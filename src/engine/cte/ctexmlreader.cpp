@@ -1,12 +1,12 @@
 #include "engine/cte/ctexmlreader.h"
 
+#include "common/xmlseguro.h"
+#include "engine/common/assinaturaxml.h"
 #include "engine/common/noxml.h"
 
-#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -633,13 +633,6 @@ void Leitura::Protocolo(No prot)
     p.xMotivo = Txt(i, "xMotivo");
 }
 
-struct LiberaDoc {
-    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
-struct LiberaContexto {
-    void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
-};
-
 } // namespace
 
 TCTeXmlReader::TCTeXmlReader(TCTe& cte)
@@ -655,26 +648,10 @@ bool TCTeXmlReader::LerXml(const QString& xml)
     QString texto = xml;
     if (texto.startsWith(QChar(0xFEFF)))
         texto.remove(0, 1);
-    const QByteArray bytes = texto.toUtf8();
-
-    std::unique_ptr<xmlParserCtxt, LiberaContexto> contexto(xmlNewParserCtxt());
-    if (!contexto) {
-        m_erro = QStringLiteral("Falha ao criar o leitor de XML");
-        return false;
-    }
-    // No network, no DTD loading, no entity substitution (libxml2 defaults).
-    const int opcoes = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    std::unique_ptr<xmlDoc, LiberaDoc> doc(
-        xmlCtxtReadMemory(contexto.get(), bytes.constData(), static_cast<int>(bytes.size()), nullptr, "UTF-8", opcoes));
+    QString erro;
+    const DocXml doc = LerXmlSeguro(texto.toUtf8(), erro);
     if (!doc) {
-        const xmlError* erro = xmlCtxtGetLastError(contexto.get());
-        m_erro = QStringLiteral("XML inválido");
-        if (erro && erro->message)
-            m_erro += QStringLiteral(": ") + QString::fromUtf8(erro->message).trimmed();
-        return false;
-    }
-    if (doc->intSubset || doc->extSubset) {
-        m_erro = QStringLiteral("XML com declaração DOCTYPE não é aceito");
+        m_erro = QStringLiteral("XML inválido") + erro;
         return false;
     }
 
@@ -691,6 +668,13 @@ bool TCTeXmlReader::LerXml(const QString& xml)
     }
     if (!documento || !(Filho(documento, "infCte") || Filho(documento, "infCTe"))) {
         m_erro = QStringLiteral("O XML não contém um CT-e");
+        return false;
+    }
+    // What is read is what the signature covers, never a copy beside it.
+    xmlNode* assinatura = nullptr;
+    const QString assinado = Filho(documento, "infCte") ? QStringLiteral("infCte") : QStringLiteral("infCTe");
+    if (!AssinaturaXml::ElementoAssinadoNoLugar(const_cast<xmlNode*>(documento), assinado, &assinatura, erro)) {
+        m_erro = QStringLiteral("CT-e recusado: ") + erro;
         return false;
     }
 

@@ -3,6 +3,7 @@
 #include "engine/common/chavedfe.h"
 #include "engine/common/engineerror.h"
 #include "common/func.h"
+#include "common/xmlseguro.h"
 #include "engine/common/leitorxml.h"
 #include "engine/common/tiposdocumento.h"
 #include "engine/mdfe/mdfeengine.h"
@@ -249,13 +250,13 @@ bool TManifestos::LoadFromString(const QString& xml)
 
 bool TManifestos::LoadFromFile(const QString& arquivo)
 {
-    QFile f(arquivo);
-    if (!f.open(QIODevice::ReadOnly)) {
-        m_owner.GerarException(QStringLiteral("Arquivo \"%1\": não foi possível ler (%2).")
-                                   .arg(QDir::toNativeSeparators(arquivo), f.errorString()));
+    QString texto;
+    QString erro;
+    if (!LerArquivoXml(arquivo, texto, erro)) {
+        m_owner.GerarException(QStringLiteral("Arquivo \"%1\": %2").arg(QDir::toNativeSeparators(arquivo), erro));
         return false;
     }
-    if (!LoadFromString(QString::fromUtf8(f.readAll())))
+    if (!LoadFromString(texto))
         return false;
     m_itens.back()->setNomeArq(arquivo);
     return true;

@@ -2,6 +2,7 @@
 
 #include "engine/common/noxml.h"
 #include "common/xmlseguro.h"
+#include "engine/common/assinaturaxml.h"
 
 namespace {
 
@@ -347,6 +348,13 @@ bool TMDFeXmlReader::LerXml(const QString& xml)
     }
     if (!documento || !Filho(documento, "infMDFe")) {
         m_erro = QStringLiteral("MDFe não encontrada no XML");
+        return false;
+    }
+    // What is read is what the signature covers, never a copy beside it.
+    xmlNode* assinatura = nullptr;
+    if (!AssinaturaXml::ElementoAssinadoNoLugar(const_cast<xmlNode*>(documento), QStringLiteral("infMDFe"),
+                                                &assinatura, erro)) {
+        m_erro = QStringLiteral("MDF-e recusado: ") + erro;
         return false;
     }
 
