@@ -97,7 +97,7 @@ void BM_EnviarSemRede(benchmark::State& state)
     ambiente->preparar(motor);
     novoManifesto(motor, ++proximoNumero);
     motor.Enviar(1);
-    const QString resposta = motor.WebServices().Enviar().RetornoWS;
+    const QString resposta = motor.WebServices().Enviar().UltimaResposta().troca.RetornoWS;
     motor.OnTransmit = [resposta](const QString&, const QString&, const QString&, const QString&, QString& r,
                                   int& http, int& interno) {
         r = resposta;

@@ -37,9 +37,11 @@ void BM_StatusNoSimulador(benchmark::State& state)
     TCTeEngine motor;
     ambiente->preparar(motor);
     auto& status = motor.WebServices().StatusServico();
-    for (auto _ : state)
-        if (!status.Executar() || status.cStat != 107)
+    for (auto _ : state) {
+        const RespostaStatusServico resposta = status.Executar();
+        if (!resposta.ok || resposta.cStat != 107)
             state.SkipWithError("status diferente de 107");
+    }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_StatusNoSimulador)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
@@ -50,8 +52,7 @@ void BM_StatusSemRede(benchmark::State& state)
     ambiente->preparar(motor);
     // One real answer, replayed: everything but the network and TLS.
     auto& status = motor.WebServices().StatusServico();
-    status.Executar();
-    const QString resposta = status.RetornoWS;
+    const QString resposta = status.Executar().troca.RetornoWS;
     motor.OnTransmit = [resposta](const QString&, const QString&, const QString&, const QString&, QString& r,
                                   int& http, int& interno) {
         r = resposta;
@@ -59,7 +60,7 @@ void BM_StatusSemRede(benchmark::State& state)
         interno = 0;
     };
     for (auto _ : state)
-        if (!status.Executar())
+        if (!status.Executar().ok)
             state.SkipWithError("status recusado");
     state.SetItemsProcessed(state.iterations());
 }

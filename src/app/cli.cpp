@@ -51,7 +51,7 @@ std::unique_ptr<TCertificado> abrirCertificado(const ArgumentosCli& a, QTextStre
     try {
         return TCertificado::AbrirPFX(pfx, senha);
     } catch (const EngineError& e) {
-        erros << e.mensagem() << "\n";
+        Recusado(erros, e);
         return {};
     }
 }
@@ -76,7 +76,7 @@ int assinar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
         assinado = AssinaturaXml::Assinar(texto, QString::fromLatin1(tipo->documento),
                                           QString::fromLatin1(tipo->assinado), *certificado);
     } catch (const EngineError& e) {
-        return Recusado(erros, e.mensagem());
+        return Recusado(erros, e);
     }
     return Entregar(assinado, a.valor(QStringLiteral("-o")), saida, erros);
 }
@@ -126,7 +126,7 @@ int validar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
         if (!ValidacaoSchema::ValidarPorRaiz(texto, pasta, erro))
             return Recusado(erros, erro);
     } catch (const EngineError& e) {
-        return Recusado(erros, e.mensagem());
+        return Recusado(erros, e);
     }
     saida << "XML válido\n";
     return SaidaOk;
@@ -348,6 +348,15 @@ int UsoIncorreto(QTextStream& erros, const QString& motivo)
 int Recusado(QTextStream& erros, const QString& motivo)
 {
     erros << motivo << "\n";
+    return SaidaRecusada;
+}
+
+int Recusado(QTextStream& erros, const EngineError& erro)
+{
+    erros << erro.mensagem() << "\n";
+    const QString detalhes = erro.detalhes();
+    if (!detalhes.isEmpty())
+        erros << detalhes << "\n";
     return SaidaRecusada;
 }
 

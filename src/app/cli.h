@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTextStream>
 
+class EngineError;
+
 // Exit statuses of obrantel-cli.
 enum CodigoSaida : int { SaidaOk = 0, SaidaRecusada = 1, SaidaUsoIncorreto = 2 };
 
@@ -23,6 +25,9 @@ bool SenhaPfx(const QString& arquivoSenha, QString& senha, QTextStream& erros);
 // a refusal (exit 1), on `erros`.
 int UsoIncorreto(QTextStream& erros, const QString& motivo);
 int Recusado(QTextStream& erros, const QString& motivo);
+// An engine failure: its message, then its stage, document and the
+// library's reason, one per line.
+int Recusado(QTextStream& erros, const EngineError& erro);
 
 // The commands, each given its arguments as read by its declaration.
 // Web-service commands (cliservicos.cpp).

@@ -139,7 +139,7 @@ int executaImprimir(const ArgumentosCli& a, QTextStream& saida, QTextStream& err
             return imprimirCTe(p, tipo->familia == FamiliaDocumento::CTeOS, saida, erros);
         }
     } catch (const EngineError& e) {
-        return Recusado(erros, e.mensagem());
+        return Recusado(erros, e);
     } catch (const ErroRelatorio& e) {
         return Recusado(erros, e.mensagem());
     }

@@ -65,7 +65,7 @@ int regeraCTe(const QString& entrada, const QString& saidaArquivo, QTextStream& 
             return Recusado(erros, motor.UltimoErro() ? motor.UltimoErro()->mensagem()
                                                       : QStringLiteral("Não foi possível gravar %1.").arg(saidaArquivo));
     } catch (const EngineError& e) {
-        return Recusado(erros, e.mensagem());
+        return Recusado(erros, e);
     }
     return SaidaOk;
 }

@@ -146,6 +146,33 @@ void ajustarVersao(TCTeEngine& motor, const Conhecimento& item)
 
 void ajustarVersao(TMDFeEngine&, const Manifesto&) {}
 
+// The receipt of the lot sent last; a manifest is sent without one.
+QString recibo(TCTeEngine& motor)
+{
+    return motor.WebServices().Enviar().UltimaResposta().Recibo;
+}
+
+QString recibo(TMDFeEngine&)
+{
+    return {};
+}
+
+// What a failed send leaves for the user to go on with: the authority's
+// code (the document's, else the answer's), the key and any receipt.
+template <class Motor, class Item>
+void imprimirFalha(QTextStream& saida, Motor& motor, const Item& item)
+{
+    const auto& resposta = motor.WebServices().Enviar().UltimaResposta();
+    if (item.cStat() != 0)
+        imprimirResultado(saida, item.cStat(), item.Msg());
+    else if (resposta.cStat != 0)
+        imprimirResultado(saida, resposta.cStat, resposta.xMotivo);
+    if (!item.NumID().isEmpty())
+        saida << "Chave: " << item.NumID() << "\n";
+    if (!recibo(motor).isEmpty())
+        saida << "Recibo: " << recibo(motor) << "\n";
+}
+
 // Loads the one document of `arquivo` into the engine's list, sends it and
 // reports the result; the processed file is filed under --pasta.
 template <class Motor, class Lista>
@@ -162,24 +189,26 @@ int enviarDocumento(Motor& motor, Lista& lista, const QString& arquivo, QTextStr
         try {
             motor.Enviar(1);
         } catch (const EngineError& e) {
-            if (item.cStat() != 0)
-                imprimirResultado(saida, item.cStat(), item.Msg());
-            return Recusado(erros, e.mensagem());
+            imprimirFalha(saida, motor, item);
+            return Recusado(erros, e);
         }
         imprimirResultado(saida, item.cStat(), item.Msg(), protocolo(item), item.NomeArq());
-        return item.Confirmado() ? SaidaOk : Recusado(erros, item.Msg());
+        if (item.Confirmado())
+            return SaidaOk;
+        imprimirFalha(saida, motor, item);
+        return Recusado(erros, item.Msg());
     } catch (const EngineError& e) {
-        return Recusado(erros, e.mensagem());
+        return Recusado(erros, e);
     }
 }
 
 // Authorised or cancelled; a manifest may also be closed.
-bool situacaoConhecida(const TCTeConsulta& c)
+bool situacaoConhecida(const RespostaConsultaCTe& c)
 {
     return TCTeEngine::cStatConfirmado(c.cStat) || TCTeEngine::cStatCancelado(c.cStat);
 }
 
-bool situacaoConhecida(const TMDFeConsulta& c)
+bool situacaoConhecida(const RespostaConsultaMDFe& c)
 {
     return TMDFeEngine::cStatProcessado(c.cStat) || TMDFeEngine::cStatCancelado(c.cStat) || c.Encerrado;
 }
@@ -192,20 +221,26 @@ int consultarDocumento(Motor& motor, Lista& lista, const QString& chave, const Q
 {
     const QString arquivo = QDir(motor.Configuracoes().Arquivos().PathSalvar()).filePath(chave + sufixo);
     const bool arquivado = QFile::exists(arquivo);
-    const auto& consulta = motor.WebServices().Consulta();
+    const auto& consulta = motor.WebServices().Consulta().UltimaResposta();
     try {
         if (arquivado) {
+            // A signed document filed before its send takes its authorisation here.
             lista.LoadFromFile(arquivo);
+            if (lista.Count() == 1)
+                ajustarVersao(motor, lista.Items(0));
             motor.Consultar();
         } else {
             motor.Consultar(chave);
         }
     } catch (const EngineError& e) {
-        return Recusado(erros, e.mensagem());
+        saida << "Chave: " << chave << "\n";
+        return Recusado(erros, e);
     }
     imprimirResultado(saida, consulta.cStat, consulta.xMotivo, consulta.Protocolo, arquivado ? arquivo : QString());
-    if (!situacaoConhecida(consulta))
+    if (!situacaoConhecida(consulta)) {
+        saida << "Chave: " << chave << "\n";
         return Recusado(erros, consulta.xMotivo);
+    }
     return SaidaOk;
 }
 
@@ -215,10 +250,10 @@ int enviarEvento(TCTeEngine& motor, QTextStream& saida, QTextStream& erros)
     try {
         motor.EnviarEvento(1);
     } catch (const EngineError& e) {
-        const auto& servico = motor.WebServices().EnvEvento();
-        if (servico.cStat != 0)
-            imprimirResultado(saida, servico.cStat, servico.xMotivo);
-        return Recusado(erros, e.mensagem());
+        const auto& resposta = motor.WebServices().EnvEvento().UltimaResposta();
+        if (resposta.cStat != 0)
+            imprimirResultado(saida, resposta.cStat, resposta.xMotivo);
+        return Recusado(erros, e);
     }
     const TRetInfEvento& r = motor.EventoCTe().Evento.Items(0).RetInfEvento;
     imprimirResultado(saida, r.cStat, r.xMotivo, r.nProt, r.NomeArquivo);
@@ -242,10 +277,10 @@ int enviarEvento(TMDFeEngine& motor, QTextStream& saida, QTextStream& erros)
     try {
         motor.EnviarEvento(1);
     } catch (const EngineError& e) {
-        const auto& servico = motor.WebServices().EnvEvento();
-        if (servico.cStat != 0)
-            imprimirResultado(saida, servico.cStat, servico.xMotivo);
-        return Recusado(erros, e.mensagem());
+        const auto& resposta = motor.WebServices().EnvEvento().UltimaResposta();
+        if (resposta.cStat != 0)
+            imprimirResultado(saida, resposta.cStat, resposta.xMotivo);
+        return Recusado(erros, e);
     }
     const TRetInfEventoMDFe& r = motor.EventoMDFe().Evento.Items(0).RetInfEvento;
     imprimirResultado(saida, r.cStat, r.xMotivo, r.nProt, r.NomeArquivo);
@@ -312,21 +347,13 @@ int executaStatus(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros
         return UsoIncorreto(erros, problema);
 
     try {
-        bool ok = false;
-        const DadosStatusServico* status = nullptr;
-        if (mdfe) {
-            auto& servico = static_cast<TMDFeEngine&>(*motor).WebServices().StatusServico();
-            ok = servico.Executar();
-            status = &servico;
-        } else {
-            auto& servico = static_cast<TCTeEngine&>(*motor).WebServices().StatusServico();
-            ok = servico.Executar();
-            status = &servico;
-        }
-        imprimirResultado(saida, status->cStat, status->xMotivo);
-        return ok ? SaidaOk : SaidaRecusada;
+        const RespostaStatusServico status = mdfe
+            ? static_cast<TMDFeEngine&>(*motor).WebServices().StatusServico().Executar()
+            : static_cast<TCTeEngine&>(*motor).WebServices().StatusServico().Executar();
+        imprimirResultado(saida, status.cStat, status.xMotivo);
+        return status.ok ? SaidaOk : SaidaRecusada;
     } catch (const EngineError& e) {
-        return Recusado(erros, e.mensagem());
+        return Recusado(erros, e);
     }
 }
 
@@ -449,7 +476,7 @@ int executaInutilizar(const ArgumentosCli& a, QTextStream& saida, QTextStream& e
     problema = configurarCTe(motor, a, modelo == 67 ? moCTeOS : moCTe, erros);
     if (!problema.isEmpty())
         return UsoIncorreto(erros, problema);
-    const TCTeInutilizacao& servico = motor.WebServices().Inutilizacao();
+    const RespostaInutilizacaoCTe& servico = motor.WebServices().Inutilizacao().UltimaResposta();
     try {
         QString cnpj = cnpjInformado;
         if (cnpj.isEmpty()) {
@@ -462,7 +489,7 @@ int executaInutilizar(const ArgumentosCli& a, QTextStream& saida, QTextStream& e
     } catch (const EngineError& e) {
         if (servico.cStat != 0)
             imprimirResultado(saida, servico.cStat, servico.xMotivo);
-        return Recusado(erros, e.mensagem());
+        return Recusado(erros, e);
     }
     imprimirResultado(saida, servico.cStat, servico.xMotivo, servico.Protocolo,
                       QFile::exists(servico.NomeArquivo) ? servico.NomeArquivo : QString());
@@ -531,11 +558,11 @@ int executaNaoEncerrados(const ArgumentosCli& a, QTextStream& saida, QTextStream
         problema = configurar(motor, a, erros);
     if (!problema.isEmpty())
         return UsoIncorreto(erros, problema);
-    const TMDFeConsNaoEnc& servico = motor.WebServices().ConsMDFeNaoEnc();
+    const RespostaNaoEncerrados& servico = motor.WebServices().ConsMDFeNaoEnc().UltimaResposta();
     try {
         motor.ConsultarMDFeNaoEnc(cnpj);
     } catch (const EngineError& e) {
-        return Recusado(erros, e.mensagem());
+        return Recusado(erros, e);
     }
     imprimirResultado(saida, servico.cStat, servico.xMotivo);
     for (const auto& m : servico.InfMDFe)

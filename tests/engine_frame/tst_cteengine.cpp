@@ -24,8 +24,8 @@ public:
     void ImprimirDACTEPDF(TCTe* cte) override { chamadas << (cte ? QStringLiteral("PDF:um") : QStringLiteral("PDF:todos")); }
     void ImprimirEVENTO() override { chamadas << QStringLiteral("EVENTO"); }
     void ImprimirEVENTOPDF() override { chamadas << QStringLiteral("EVENTOPDF"); }
-    void ImprimirINUTILIZACAO() override { chamadas << QStringLiteral("INU"); }
-    void ImprimirINUTILIZACAOPDF() override { chamadas << QStringLiteral("INUPDF"); }
+    void ImprimirINUTILIZACAO(const RespostaInutilizacaoCTe&) override { chamadas << QStringLiteral("INU"); }
+    void ImprimirINUTILIZACAOPDF(const RespostaInutilizacaoCTe&) override { chamadas << QStringLiteral("INUPDF"); }
 };
 
 // A small issued document of the state of São Paulo; the writer computes the key.

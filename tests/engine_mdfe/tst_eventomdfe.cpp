@@ -282,7 +282,6 @@ private slots:
         TEventoMDFe eventos;
         eventos.Evento.New().InfEvento = Encerramento(false);
         TMDFeEnvEvento servico(motor, eventos);
-        servico.idLote = 1;
 
         QString envelope;
         motor.OnTransmit = [&](const QString& e, const QString& url, const QString& acao, const QString&, QString& r,
@@ -295,7 +294,8 @@ private slots:
             interno = 0;
             r = Envelope(RetEvento(135, QStringLiteral("Evento registrado e vinculado a MDF-e")));
         };
-        QVERIFY(servico.Executar());
+        const RespostaEventoMDFe resposta = servico.Executar({1});
+        QVERIFY(resposta.ok);
 
         // The normal header travels with the signed request.
         QVERIFY2(envelope.contains(QLatin1String("<mdfeCabecMsg xmlns=\"http://www.portalfiscal.inf.br/mdfe/wsdl/"
@@ -307,7 +307,7 @@ private slots:
 
         const TItemEventoMDFe& item = eventos.Evento.Items(0);
         QCOMPARE(item.InfEvento.Id, QStringLiteral("ID110112") + kChave + QStringLiteral("01"));
-        QCOMPARE(servico.cStat, 135);
+        QCOMPARE(resposta.cStat, 135);
         QCOMPARE(item.RetInfEvento.cStat, 135);
         QCOMPARE(item.RetInfEvento.nProt, QStringLiteral("935250000099999"));
         QCOMPARE(eventos.idLote, 1);
@@ -322,7 +322,7 @@ private slots:
         QFile arquivo(item.RetInfEvento.NomeArquivo);
         QVERIFY(arquivo.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(arquivo.readAll()), item.RetInfEvento.XML);
-        QCOMPARE(servico.EventoRetorno.retEvento.Items(0).NomeArquivo, item.RetInfEvento.NomeArquivo);
+        QCOMPARE(resposta.EventoRetorno.retEvento.Items(0).NomeArquivo, item.RetInfEvento.NomeArquivo);
 
         const QString resumo = log.filter(QStringLiteral("Versão Layout:")).value(0);
         QVERIFY2(resumo.startsWith(QStringLiteral("Versão Layout: 3.00 \r\nAmbiente: 2 \r\nVersão Aplicativo: "
@@ -344,9 +344,10 @@ private slots:
             interno = 0;
             r = Envelope(RetEvento(631, QStringLiteral("Rejeicao: Duplicidade de evento")));
         };
-        QVERIFY(!servico.Executar());
-        QCOMPARE(servico.cStat, 631);
-        QCOMPARE(servico.Msg, QStringLiteral("Rejeicao: Duplicidade de evento"));
+        const RespostaEventoMDFe resposta = servico.Executar({});
+        QVERIFY(!resposta.ok);
+        QCOMPARE(resposta.cStat, 631);
+        QCOMPARE(resposta.Msg, QStringLiteral("Rejeicao: Duplicidade de evento"));
         QVERIFY(eventos.Evento.Items(0).RetInfEvento.XML.isEmpty());
         QVERIFY(eventos.Evento.Items(0).RetInfEvento.NomeArquivo.isEmpty());
     }
@@ -367,7 +368,7 @@ private slots:
             enviado = true;
         };
         try {
-            servico.Executar();
+            servico.Executar({});
             QFAIL("enviou um evento inválido");
         } catch (const EngineError& erro) {
             QVERIFY2(erro.mensagem().startsWith(QStringLiteral("Falha na validação dos dados do Evento: ")),

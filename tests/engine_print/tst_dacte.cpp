@@ -391,9 +391,10 @@ void TstDacte::erros()
     dacte.setFastFileEvento(tipo == 1 ? modelo : QString());
     dacte.setFastFileInutilizacao(tipo == 2 ? modelo : QString());
     TCTe cte = Documento();
+    RespostaInutilizacaoCTe inutilizacao;
     if (comDados) {
         motor.EventoCTe().Evento.New().InfEvento.chCTe = cte.infCTe.Id.mid(3);
-        motor.WebServices().Inutilizacao().cStat = 102;
+        inutilizacao.cStat = 102;
     }
     try {
         if (tipo == 0)
@@ -401,7 +402,7 @@ void TstDacte::erros()
         else if (tipo == 1)
             dacte.ImprimirEVENTOPDF();
         else
-            dacte.ImprimirINUTILIZACAOPDF();
+            dacte.ImprimirINUTILIZACAOPDF(inutilizacao);
         QFAIL("no error raised");
     } catch (const ErroRelatorio& e) {
         QCOMPARE(e.mensagem(), mensagem);
@@ -413,7 +414,7 @@ void TstDacte::erros()
     solto.setFastFileEvento(solto.FastFile());
     for (const auto& operacao : {std::function<void()>([&] { solto.ImprimirDACTEPDF(nullptr); }),
                                  std::function<void()>([&] { solto.ImprimirEVENTOPDF(); }),
-                                 std::function<void()>([&] { solto.ImprimirINUTILIZACAOPDF(); })}) {
+                                 std::function<void()>([&] { solto.ImprimirINUTILIZACAOPDF({}); })}) {
         try {
             operacao();
             QFAIL("no error raised");
@@ -494,21 +495,15 @@ void TstDacte::cancelamento()
 void TstDacte::inutilizacao()
 {
     Ligados ligados(m_pasta.path());
-    TCTeEngine& motor = ligados.motor;
     TDACTEPrinter& dacte = ligados.dacte;
-    TCTeInutilizacao& inut = motor.WebServices().Inutilizacao();
-    inut.CNPJ = CTeFixtures::kCnpjEmitente;
-    inut.Modelo = 57;
-    inut.Serie = 1;
-    inut.Ano = 25;
-    inut.NumeroInicial = 10;
-    inut.NumeroFinal = 20;
-    inut.Justificativa = QStringLiteral("Numeracao pulada por falha do sistema");
+    RespostaInutilizacaoCTe inut;
+    inut.PedidoEnviado = {CTeFixtures::kCnpjEmitente, 57, 1, 25, 10, 20,
+                   QStringLiteral("Numeracao pulada por falha do sistema")};
     inut.cStat = 102;
     inut.cUF = 35;
     inut.xMotivo = QStringLiteral("Inutilizacao de numero homologado");
     inut.Protocolo = QStringLiteral("135250000077777");
-    motor.ImprimirInutilizacaoPDF();
+    dacte.ImprimirINUTILIZACAOPDF(inut);
     QCOMPARE(QFileInfo(dacte.ArquivoPDF()).fileName(),
              QStringLiteral("351122233300018157001000000010000000020-procInutCTe.pdf"));
     const QString texto = TextoPdf(dacte.ArquivoPDF());

@@ -6,8 +6,10 @@
 #include "tests/engine/ctefixtures.h"
 #include "tests/engine_mdfe/mdfefixtures.h"
 #include "tests/support/ambientesim.h"
+#include "tests/support/clisim.h"
 #include "tests/support/pastasteste.h"
 
+#include "engine/common/chavedfe.h"
 #include "engine/cte/ctexmlwriter.h"
 #include "common/func.h"
 
@@ -18,17 +20,11 @@
 
 namespace {
 
-struct Resultado {
-    int codigo = -1;
-    QString saida;
-    QString erros;
-};
+using Resultado = ResultadoCli;
 
-// The value of a "Nome: valor" line of the output; empty when absent.
 QString campo(const QString& saida, const QString& nome)
 {
-    const QRegularExpression linha(QStringLiteral("^%1: (.*)$").arg(nome), QRegularExpression::MultilineOption);
-    return linha.match(saida).captured(1);
+    return CampoSaida(saida, nome);
 }
 
 } // namespace
@@ -45,19 +41,7 @@ class TstCliSim : public QObject
     Resultado executa(const QStringList& argumentos, const QString& uf = QStringLiteral("SP"),
                       const QString& tabela = QStringLiteral("CTeServicos.ini")) const
     {
-        QProcess p;
-        p.start(PastasTeste::Bin() + QStringLiteral("/obrantel-cli"),
-                argumentos
-                    + QStringList{QStringLiteral("--uf"), uf, QStringLiteral("--ambiente"),
-                                  QStringLiteral("2"), QStringLiteral("--pfx"), m_amb.c.a1,
-                                  QStringLiteral("--senha-arquivo"), m_amb.c.arquivoSenha, QStringLiteral("--servicos"),
-                                  m_amb.sim.Arquivo(tabela), QStringLiteral("--ca"),
-                                  m_amb.sim.caServidor(), QStringLiteral("--pasta"), pasta()});
-        p.closeWriteChannel();
-        if (!p.waitForFinished(120000))
-            p.kill();
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return ExecutarCliServico(m_amb, argumentos, uf, tabela, pasta());
     }
 
     static void gravar(const QString& caminho, const QString& texto)
@@ -292,6 +276,20 @@ private slots:
                     QStringLiteral("SP"), tabela);
         QCOMPARE(r.codigo, 1);
         QVERIFY2(r.erros.contains(QLatin1String("Rejei")), qPrintable(r.erros));
+    }
+
+    // A failure shows, under its message, the stage, the document and the
+    // transport's own reason.
+    void falhaComContexto()
+    {
+        const QString chave = ChaveAcesso::Montar(35, QDate::currentDate(), CTeFixtures::kCnpjEmitente, 57, 1, 9100,
+                                                  1, 12345678);
+        QVERIFY(m_amb.sim.Falha("derrubar"));
+        const Resultado r = executa({QStringLiteral("consultar"), chave});
+        QCOMPARE(r.codigo, 1);
+        QVERIFY2(r.erros.contains(QStringLiteral("\nEtapa: Envio ao WebService\nDocumento: ") + chave + u'\n'),
+                 qPrintable(r.erros));
+        QVERIFY2(r.erros.contains(QLatin1String("\nMotivo: ")), qPrintable(r.erros));
     }
 };
 

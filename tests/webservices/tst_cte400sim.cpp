@@ -53,19 +53,19 @@ private slots:
         // Not asked for synchronously: layout 4.00 has no lot.
         QVERIFY(motor.Enviar(1, false, false));
         QVERIFY2(item.Confirmado(), qPrintable(item.Msg()));
-        auto& enviar = motor.WebServices().Enviar();
+        const auto& enviar = motor.WebServices().Enviar().UltimaResposta();
         QCOMPARE(enviar.Protocolo, item.CTe().procCTe.nProt);
         QVERIFY(enviar.Recibo.isEmpty());
         QVERIFY(enviar.MsgUnZip.startsWith(QLatin1String("<CTe xmlns")));
-        QCOMPARE(Compactacao::TextoDeGzipBase64(enviar.DadosMsg).value_or(QString()), enviar.MsgUnZip);
+        QCOMPARE(Compactacao::TextoDeGzipBase64(enviar.troca.DadosMsg).value_or(QString()), enviar.MsgUnZip);
         QCOMPARE(envelopes.size(), 1);
         QVERIFY(!envelopes.first().contains(QLatin1String("Header")));
-        QVERIFY(envelopes.first().contains(QLatin1String("wsdl/CTeRecepcaoSincV4\">") + enviar.DadosMsg));
+        QVERIFY(envelopes.first().contains(QLatin1String("wsdl/CTeRecepcaoSincV4\">") + enviar.troca.DadosMsg));
         QVERIFY(item.XMLOriginal().contains(QLatin1String("<cteProc versao=\"4.00\"")));
         validarProcessado(item, "procCTe_v4.00.xsd");
 
         QVERIFY(motor.Consultar());
-        auto& consulta = motor.WebServices().Consulta();
+        const auto& consulta = motor.WebServices().Consulta().UltimaResposta();
         QCOMPARE(consulta.cStat, 100);
         QCOMPARE(consulta.versao, QStringLiteral("4.00"));
         QCOMPARE(consulta.Protocolo, item.CTe().procCTe.nProt);
@@ -75,7 +75,7 @@ private slots:
         cancelamento.dhEvento = QDateTime::currentDateTime();
         cancelamento.detEvento.xJust = QStringLiteral("Emitido com dados errados do tomador");
         QVERIFY(motor.EnviarEvento(1));
-        auto& evento = motor.WebServices().EnvEvento();
+        const auto& evento = motor.WebServices().EnvEvento().UltimaResposta();
         QCOMPARE(evento.cStat, 135);
         QCOMPARE(evento.EventoRetorno.versao, QStringLiteral("4.00"));
         const TItemEvento& enviado = motor.EventoCTe().Evento.Items(0);
@@ -96,10 +96,10 @@ private slots:
         Conhecimento& item = CTeSim::AdicionarCTeOS(motor, ve400);
         QVERIFY(motor.Enviar(1, false, false));
         QVERIFY2(item.Confirmado(), qPrintable(item.Msg()));
-        auto& enviar = motor.WebServices().Enviar();
+        const auto& enviar = motor.WebServices().Enviar().UltimaResposta();
         QCOMPARE(enviar.Protocolo, item.CTe().procCTe.nProt);
         QVERIFY(enviar.MsgUnZip.startsWith(QLatin1String("<CTeOS xmlns")));
-        QCOMPARE(Compactacao::TextoDeGzipBase64(enviar.DadosMsg).value_or(QString()), enviar.MsgUnZip);
+        QCOMPARE(Compactacao::TextoDeGzipBase64(enviar.troca.DadosMsg).value_or(QString()), enviar.MsgUnZip);
         QVERIFY(item.XMLOriginal().contains(QLatin1String("<cteOSProc versao=\"4.00\"")));
         validarProcessado(item, "procCTeOS_v4.00.xsd");
     }
@@ -153,7 +153,7 @@ private slots:
         QVERIFY(m_sim.sim.Falha("cstat 203 " + motivo.toUtf8()));
 
         QVERIFY(!motor.Enviar(1, false, false));
-        auto& enviar = motor.WebServices().Enviar();
+        const auto& enviar = motor.WebServices().Enviar().UltimaResposta();
         QCOMPARE(enviar.cStat, 203);
         QCOMPARE(enviar.Msg, motivo);
         QCOMPARE(erros, QStringList{QStringLiteral("ERRO: ") + motivo});

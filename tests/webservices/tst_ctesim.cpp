@@ -46,10 +46,10 @@ private slots:
         cancelamento.dhEvento = QDateTime::currentDateTime();
         cancelamento.detEvento.xJust = QStringLiteral("Emitido com dados errados do tomador");
         QVERIFY(motor.EnviarEvento(1));
-        QCOMPARE(motor.WebServices().EnvEvento().cStat, 135);
+        QCOMPARE(motor.WebServices().EnvEvento().UltimaResposta().cStat, 135);
 
         QVERIFY(motor.Consultar());
-        auto& consulta = motor.WebServices().Consulta();
+        const auto& consulta = motor.WebServices().Consulta().UltimaResposta();
         QCOMPARE(consulta.cStat, 101);
         QCOMPARE(consulta.Protocolo, motor.EventoCTe().Evento.Items(0).RetInfEvento.nProt);
 
@@ -76,7 +76,7 @@ private slots:
         Conhecimento& item = CTeSim::AdicionarCTeOS(motor, ve300);
         QVERIFY(motor.Enviar(1, false, false));
         QVERIFY2(item.Confirmado(), qPrintable(item.Msg()));
-        QCOMPARE(motor.WebServices().Enviar().Protocolo, item.CTe().procCTe.nProt);
+        QCOMPARE(motor.WebServices().Enviar().UltimaResposta().Protocolo, item.CTe().procCTe.nProt);
         QVERIFY(item.XMLOriginal().contains(QLatin1String("<cteOSProc versao=\"3.00\"")));
         QString erro;
         QVERIFY2(ValidacaoSchema::Validar(item.XMLOriginal(),

@@ -103,7 +103,7 @@ private slots:
         QVERIFY(!envelope.contains(QLatin1String("Header")));
         QVERIFY(envelope.contains(QLatin1String("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">")));
 
-        auto& servico = motor.WebServices().EnvEvento();
+        const auto& servico = motor.WebServices().EnvEvento().UltimaResposta();
         QCOMPARE(servico.cStat, 135);
         const TRetInfEvento& resposta = motor.EventoCTe().Evento.Items(0).RetInfEvento;
         QCOMPARE(resposta.nProt, QStringLiteral("135240000099999"));
@@ -138,7 +138,7 @@ private slots:
         } catch (const EngineError& e) {
             QCOMPARE(e.mensagem(), QStringLiteral("Rejeicao: CT-e autorizado ha mais de 7 dias"));
         }
-        QCOMPARE(motor.WebServices().EnvEvento().cStat, 220);
+        QCOMPARE(motor.WebServices().EnvEvento().UltimaResposta().cStat, 220);
     }
 
     void situacaoDeDocumentoCancelado()
@@ -175,7 +175,7 @@ private slots:
                     .arg(chave, digest);
         };
         QVERIFY(motor.Consultar());
-        auto& consulta = motor.WebServices().Consulta();
+        const auto& consulta = motor.WebServices().Consulta().UltimaResposta();
         QVERIFY(envelope.contains(QStringLiteral("<consSitCTe xmlns=\"http://www.portalfiscal.inf.br/cte\" "
                                                  "versao=\"3.00\"><tpAmb>2</tpAmb><xServ>CONSULTAR</xServ><chCTe>")
                                   + chave));
@@ -220,13 +220,13 @@ private slots:
         };
         QString erro;
         try {
-            QVERIFY(motor.WebServices().Inutiliza(QStringLiteral("11.222.333/0001-81"),
-                                                  QStringLiteral("Numeracao pulada pelo sistema"), 26, 57, 1, 10, 12));
+            QVERIFY(motor.WebServices().Inutiliza({QStringLiteral("11.222.333/0001-81"), 57, 1, 26, 10, 12,
+                                                   QStringLiteral("Numeracao pulada pelo sistema")}));
         } catch (const EngineError& e) {
             erro = e.mensagem();
         }
         QCOMPARE(erro, aceita ? QString() : QStringLiteral("Motivo 682"));
-        auto& servico = motor.WebServices().Inutilizacao();
+        const auto& servico = motor.WebServices().Inutilizacao().UltimaResposta();
         QVERIFY(dados.contains(QLatin1String("<infInut Id=\"ID351122233300018157001000000010000000012\">")));
         QVERIFY(dados.contains(QLatin1String("<Signature xmlns=")));
         QCOMPARE(servico.Protocolo, QStringLiteral("135260000000777"));
@@ -242,7 +242,7 @@ private slots:
         preparar(motor);
         const auto mensagem = [&](const QString& cnpj, const QString& justificativa) {
             try {
-                motor.WebServices().Inutiliza(cnpj, justificativa, 26, 57, 1, 10, 12);
+                motor.WebServices().Inutiliza({cnpj, 57, 1, 26, 10, 12, justificativa});
             } catch (const EngineError& e) {
                 return e.mensagem();
             }

@@ -133,12 +133,12 @@ private slots:
         // The data message is the signed manifest, compressed.
         const QString enviado = manifestoEnviado(c.envelopes[0]);
         QVERIFY(enviado.startsWith(QLatin1String("<MDFe xmlns")));
-        QCOMPARE(enviado, c.motor.WebServices().Enviar().MsgUnZip);
+        QCOMPARE(enviado, c.motor.WebServices().Enviar().UltimaResposta().MsgUnZip);
         QVERIFY(enviado.contains(QLatin1String("<qrCodMDFe><![CDATA[https://svrs.exemplo/qrcode?chMDFe=")
                                  + item.NumID() + QLatin1String("&tpAmb=2]]>")));
 
         QVERIFY(item.Confirmado());
-        QCOMPARE(c.motor.WebServices().Enviar().Protocolo, QStringLiteral("935250000012345"));
+        QCOMPARE(c.motor.WebServices().Enviar().UltimaResposta().Protocolo, QStringLiteral("935250000012345"));
         QVERIFY(item.XMLOriginal().contains(QLatin1String("<mdfeProc versao=\"3.00\"")));
         QString erro;
         QVERIFY2(ValidacaoSchema::Validar(item.XMLOriginal(), MDFeFixtures::Esquema(QStringLiteral("procMDFe_v3.00.xsd")),
@@ -218,7 +218,7 @@ private slots:
                                 .arg(NsMDFe, protocolo(chave, QStringLiteral("x"), 100), evento));
         };
         QVERIFY(c.motor.Consultar(chave));
-        const TMDFeConsulta& consulta = c.motor.WebServices().Consulta();
+        const auto& consulta = c.motor.WebServices().Consulta().UltimaResposta();
         QCOMPARE(consulta.cStat, 132);
         QVERIFY(consulta.Encerrado);
         QVERIFY(!consulta.Cancelado);
@@ -243,7 +243,7 @@ private slots:
                                 .arg(NsMDFe, MDFeFixtures::kChaveCompleto));
         };
         QVERIFY(c.motor.ConsultarMDFeNaoEnc(QStringLiteral("11.222.333/0001-81")));
-        const auto& servico = c.motor.WebServices().ConsMDFeNaoEnc();
+        const auto& servico = c.motor.WebServices().ConsMDFeNaoEnc().UltimaResposta();
         QCOMPARE(servico.InfMDFe.size(), 1);
         QCOMPARE(servico.InfMDFe[0].chMDFe, MDFeFixtures::kChaveCompleto);
         QString erro;

@@ -108,8 +108,8 @@ private slots:
         xmlsecAceita(item.NomeArq(), QStringLiteral("infMDFe"));
 
         QVERIFY(motor.Consultar());
-        QCOMPARE(motor.WebServices().Consulta().cStat, 100);
-        QCOMPARE(motor.WebServices().Consulta().Protocolo, item.MDFe().procMDFe.nProt);
+        QCOMPARE(motor.WebServices().Consulta().UltimaResposta().cStat, 100);
+        QCOMPARE(motor.WebServices().Consulta().UltimaResposta().Protocolo, item.MDFe().procMDFe.nProt);
 
         TInfEventoMDFe& inclusao = novoEvento(motor, TTipoEventoMDFe::teInclusaoCondutor);
         inclusao.detEvento.condutor.xNome = QStringLiteral("JOAO DA SILVA SEGUNDO");
@@ -127,8 +127,8 @@ private slots:
         QVERIFY(motor.EnviarEvento(2));
         QCOMPARE(motor.EventoMDFe().Evento.Items(0).RetInfEvento.cStat, 135);
         QVERIFY(motor.Consultar());
-        QVERIFY(motor.WebServices().Consulta().Encerrado);
-        QCOMPARE(motor.WebServices().Consulta().Retorno.procEventoMDFe.Count(), 2);
+        QVERIFY(motor.WebServices().Consulta().UltimaResposta().Encerrado);
+        QCOMPARE(motor.WebServices().Consulta().UltimaResposta().Retorno.procEventoMDFe.Count(), 2);
 
         // A closed manifest can no longer be cancelled.
         TInfEventoMDFe& cancelamento = novoEvento(motor, TTipoEventoMDFe::teCancelamento);
@@ -148,8 +148,8 @@ private slots:
         cancelamento.detEvento.xJust = QStringLiteral("Viagem cancelada pelo contratante");
         QVERIFY(cancelado.EnviarEvento(1));
         QVERIFY(cancelado.Consultar());
-        QVERIFY(cancelado.WebServices().Consulta().Cancelado);
-        QCOMPARE(cancelado.WebServices().Consulta().cStat, 101);
+        QVERIFY(cancelado.WebServices().Consulta().UltimaResposta().Cancelado);
+        QCOMPARE(cancelado.WebServices().Consulta().UltimaResposta().cStat, 101);
 
         TMDFeEngine aberto;
         preparar(aberto);
@@ -158,25 +158,25 @@ private slots:
 
         QVERIFY(aberto.ConsultarMDFeNaoEnc(MDFeFixtures::kCnpjEmitente));
         QStringList chaves;
-        for (const auto& m : aberto.WebServices().ConsMDFeNaoEnc().InfMDFe)
+        for (const auto& m : aberto.WebServices().ConsMDFeNaoEnc().UltimaResposta().InfMDFe)
             chaves << m.chMDFe;
         QVERIFY(chaves.contains(emAberto.NumID()));
         QVERIFY(!chaves.contains(item.NumID()));
     }
 
     // The authority authorises, then the connection drops before the answer:
-    // the send fails, and the situation query brings the protocol back.
+    // the send consults the key and brings the protocol back itself.
     void respostaPerdidaRecuperadaPelaConsulta()
     {
         TMDFeEngine motor;
         preparar(motor);
         Manifesto& item = adicionar(motor, 104);
         QVERIFY(m_amb.sim.Falha("autorizar-e-derrubar"));
-        QVERIFY(!erroDe([&] { motor.Enviar(1); }).isEmpty());
-        QVERIFY(!item.Confirmado());
+        QVERIFY(motor.Enviar(1));
+        QVERIFY(item.Confirmado());
 
         QVERIFY(motor.Consultar());
-        QCOMPARE(motor.WebServices().Consulta().cStat, 100);
+        QCOMPARE(motor.WebServices().Consulta().UltimaResposta().cStat, 100);
         QVERIFY(item.Confirmado());
         QVERIFY(!item.MDFe().procMDFe.nProt.isEmpty());
         validaArquivo(item.NomeArq(), QStringLiteral("procMDFe_v3.00.xsd"));

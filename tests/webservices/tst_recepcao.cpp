@@ -152,7 +152,7 @@ private slots:
         const Conhecimento& item = c.motor.Conhecimentos().Items(0);
         QVERIFY(item.Confirmado());
         QCOMPARE(item.CTe().procCTe.nProt, QStringLiteral("135240000012345"));
-        QCOMPARE(c.motor.WebServices().Retorno().Protocolo, QStringLiteral("135240000012345"));
+        QCOMPARE(c.motor.WebServices().Retorno().UltimaResposta().Protocolo, QStringLiteral("135240000012345"));
         QCOMPARE(c.motor.Status(), stCTeIdle);
         // The processed document is the one the schema describes, and it is filed.
         QVERIFY(item.XMLOriginal().startsWith(QStringLiteral(
@@ -172,7 +172,11 @@ private slots:
         c.recibos = {QStringLiteral("105")};
         const QString erro = mensagemDe(c);
         QCOMPARE(c.consultas, 6); // Tentativas + 1
-        QCOMPARE(erro, QStringLiteral("x"));
+        // The documents may be authorised: the key is consulted (here the
+        // table has no address for it) and the receipt is kept for the user.
+        QVERIFY2(erro.startsWith(QStringLiteral("x\nRecibo do lote: 351000000123456\nNão foi possível consultar a chave "
+                                                "35250111222333000181570010000012341102030400: ")),
+                 qPrintable(erro));
         QVERIFY(!c.motor.Conhecimentos().Items(0).Confirmado());
     }
 
@@ -183,7 +187,8 @@ private slots:
         c.recibos = {QStringLiteral("P")};
         c.protocoloCStat = 539;
         const QString erro = mensagemDe(c);
-        QCOMPARE(erro, QStringLiteral("Conhecimento(s) não confirmados:\n1234->539-Rejeicao: teste\n"));
+        QVERIFY2(erro.startsWith(QStringLiteral("Conhecimento(s) não confirmados:\n1234->539-Rejeicao: teste\n")),
+                 qPrintable(erro));
         const Conhecimento& item = c.motor.Conhecimentos().Items(0);
         QCOMPARE(item.cStat(), 539);
         QCOMPARE(item.XMLOriginal(), item.XMLAssinado()); // still the signed document

@@ -58,13 +58,13 @@ private slots:
     {
         TCTeEngine motor;
         preparar(motor, m_amb.c.a1);
-        auto& status = motor.WebServices().StatusServico();
-        QVERIFY2(status.Executar(), qPrintable(status.Msg));
+        const RespostaStatusServico status = motor.WebServices().StatusServico().Executar();
+        QVERIFY2(status.ok, qPrintable(status.Msg));
         QCOMPARE(status.cStat, 107);
         QCOMPARE(status.tpAmb, 2);
         QCOMPARE(status.cUF, 35);
         QVERIFY(status.dhRecbto.isValid());
-        QVERIFY(status.URL.startsWith(m_amb.sim.base()));
+        QVERIFY(status.troca.URL.startsWith(m_amb.sim.base()));
         // The simulator saw the company's certificate.
         QVERIFY(lerArquivo(m_amb.sim.Arquivo(QStringLiteral("requisicoes.log"))).contains(QLatin1String("EMPRESA TESTE")));
     }
@@ -103,7 +103,7 @@ private slots:
             motor.Configuracoes().Certificados().setArquivoPFX(outros.a1);
             motor.Configuracoes().Certificados().setSenha(outros.senha);
             erro = erroDe(motor);
-            QCOMPARE(motor.WebServices().StatusServico().cStat, 0);
+            QCOMPARE(motor.WebServices().StatusServico().UltimaResposta().cStat, 0);
         }
         QVERIFY2(erro.startsWith(QLatin1String("Erro Interno: ")), qPrintable(erro));
     }
@@ -121,7 +121,7 @@ private slots:
         QStringList log;
         motor.OnGerarLog = [&log](const QString& m, bool&) { log << m; };
         motor.Configuracoes().WebServices().setAceitarQualquerCertificadoServidor(true);
-        QVERIFY(motor.WebServices().StatusServico().Executar());
+        QVERIFY(motor.WebServices().StatusServico().Executar().ok);
         QVERIFY(!log.filter(QStringLiteral("AceitarQualquerCertificadoServidor")).isEmpty());
     }
 
@@ -132,7 +132,7 @@ private slots:
         QVERIFY(m_amb.sim.Falha("http500"));
         const QString erro = erroDe(motor);
         QVERIFY2(erro.startsWith(QStringLiteral("Erro Interno: 0\r\nErro HTTP: 500\r\nURL: ")
-                                 + motor.WebServices().StatusServico().URL),
+                                 + motor.WebServices().StatusServico().UltimaResposta().troca.URL),
                  qPrintable(erro));
         QVERIFY2(erro.trimmed().endsWith(QLatin1String("Envelope>")) && erro.contains(QLatin1String("Falha simulada")),
                  qPrintable(erro));
@@ -163,9 +163,9 @@ private slots:
             ++falhas;
             retentar = falhas == 1;
         };
-        QVERIFY(motor.WebServices().StatusServico().Executar());
+        QVERIFY(motor.WebServices().StatusServico().Executar().ok);
         QCOMPARE(falhas, 1);
-        QCOMPARE(motor.WebServices().StatusServico().cStat, 107);
+        QCOMPARE(motor.WebServices().StatusServico().UltimaResposta().cStat, 107);
     }
 
     void codigoEscolhidoPeloSimulador()
@@ -173,8 +173,8 @@ private slots:
         TCTeEngine motor;
         preparar(motor, m_amb.c.a1);
         QVERIFY(m_amb.sim.Falha("cstat 108 Servico Paralisado Momentaneamente (curto prazo)"));
-        auto& status = motor.WebServices().StatusServico();
-        QVERIFY(!status.Executar());
+        const RespostaStatusServico status = motor.WebServices().StatusServico().Executar();
+        QVERIFY(!status.ok);
         QCOMPARE(status.cStat, 108);
         QVERIFY(status.Msg.startsWith(QLatin1String("Servico Paralisado Momentaneamente")));
     }

@@ -6,6 +6,7 @@
 #include "tests/assinatura/certificadosteste.h"
 #include "tests/support/pastasteste.h"
 
+#include "engine/common/chavedfe.h"
 #include "engine/cte/cteengine.h"
 #include "engine/cte/ctewebservices.h"
 #include "engine/common/engineerror.h"
@@ -98,7 +99,8 @@ private slots:
         QFile f(m_tabela);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[CTe_SP_H]\nCTeStatusServico_3.00=https://sp.exemplo/status3\n"
-                "CTeStatusServico_4.00=https://sp.exemplo/status4\n");
+                "CTeStatusServico_4.00=https://sp.exemplo/status4\n"
+                "CTeConsultaProtocolo_3.00=https://sp.exemplo/consulta3\n");
         m_tabelaMDFe = m_dir.filePath(QStringLiteral("MDFeServicos.ini"));
         QFile m(m_tabelaMDFe);
         QVERIFY(m.open(QIODevice::WriteOnly));
@@ -220,9 +222,9 @@ private slots:
     void statusCTe300()
     {
         MotorSimulado s(m_tabela, RespostaStatus);
-        auto& status = s.motor.WebServices().StatusServico();
         s.motor.Configuracoes().WebServices().setAjustaAguardaConsultaRet(true);
-        QVERIFY(status.Executar());
+        const RespostaStatusServico status = s.motor.WebServices().StatusServico().Executar();
+        QVERIFY(status.ok);
 
         QCOMPARE(s.url, QStringLiteral("https://sp.exemplo/status3"));
         QCOMPARE(s.acao, QStringLiteral("http://www.portalfiscal.inf.br/cte/wsdl/CteStatusServico/cteStatusServicoCT"));
@@ -258,8 +260,8 @@ private slots:
         s.motor.Configuracoes().Arquivos().setPathSalvar(pasta.path());
         s.motor.Configuracoes().Geral().setSalvar(true);
         s.motor.Configuracoes().WebServices().setSalvar(true);
-        auto& status = s.motor.WebServices().StatusServico();
-        QVERIFY(status.Executar());
+        const RespostaStatusServico status = s.motor.WebServices().StatusServico().Executar();
+        QVERIFY(status.ok);
         // Request and answer, each as the data message and as the envelope,
         // named by the time of the call.
         QStringList nomes = QDir(pasta.path()).entryList(QDir::Files, QDir::Name);
@@ -273,7 +275,7 @@ private slots:
                     return lerArquivo(QDir(pasta.path()).filePath(nome));
             return QString();
         };
-        QVERIFY(conteudo(QStringLiteral("-ped-sta.xml")).contains(status.DadosMsg));
+        QVERIFY(conteudo(QStringLiteral("-ped-sta.xml")).contains(status.troca.DadosMsg));
         QVERIFY(conteudo(QStringLiteral("-ped-sta-soap.xml")).contains(QLatin1String("<soap12:Envelope")));
         QVERIFY(conteudo(QStringLiteral("-sta.xml")).contains(QLatin1String("<retConsStatServCTe versao")));
         QVERIFY(conteudo(QStringLiteral("-sta-soap.xml")).contains(QLatin1String("<soap:Envelope")));
@@ -286,7 +288,7 @@ private slots:
         MotorSimulado s(m_tabela, resposta);
         s.motor.Configuracoes().Geral().setVersaoDF(ve400);
         s.motor.Configuracoes().Arquivos().setPathSchemas(PastasTeste::Schemas() + QStringLiteral("/SchemasCTe400"));
-        QVERIFY(s.motor.WebServices().StatusServico().Executar());
+        QVERIFY(s.motor.WebServices().StatusServico().Executar().ok);
         QCOMPARE(s.url, QStringLiteral("https://sp.exemplo/status4"));
         QVERIFY(!s.envelope.contains(QLatin1String("Header")));
         QVERIFY(s.envelope.contains(
@@ -353,8 +355,8 @@ private slots:
                                "<cStat>107</cStat><xMotivo>Servico em Operacao</xMotivo><cUF>35</cUF>"
                                "</retConsStatServMDFe></mdfeStatusServicoMDFResult></env:Body></env:Envelope>");
         };
-        auto& status = motor.WebServices().StatusServico();
-        QVERIFY(status.Executar());
+        const RespostaStatusServico status = motor.WebServices().StatusServico().Executar();
+        QVERIFY(status.ok);
         QCOMPARE(status.cStat, 107);
         QCOMPARE(url, QStringLiteral("https://svrs.exemplo/mdfe"));
         QVERIFY(envelope.contains(QLatin1String(
@@ -441,7 +443,7 @@ private slots:
         QString obtido;
         bool resultado = false;
         try {
-            resultado = status.Executar();
+            resultado = status.Executar().ok;
         } catch (const EngineError& e) {
             obtido = e.mensagem();
             if (interno == 10060)
@@ -470,6 +472,64 @@ private slots:
         QCOMPARE(s.motor.Status(), stCTeIdle);
     }
 
+    // Every run answers afresh: a failed run keeps nothing of the answer
+    // before it, and its error names the stage it failed in and the key.
+    void cadaExecucaoRespondeDeNovo_data()
+    {
+        QTest::addColumn<int>("interno");
+        QTest::addColumn<QString>("resposta");
+        QTest::addColumn<int>("etapa");
+        QTest::newRow("troca falhou") << 12 << QString() << static_cast<int>(EtapaErro::Envio);
+        QTest::newRow("resposta ilegível") << 0
+                                           << QStringLiteral("<r><cteConsultaCTResult><x></cteConsultaCTResult></r>")
+                                           << static_cast<int>(EtapaErro::Resposta);
+    }
+
+    void cadaExecucaoRespondeDeNovo()
+    {
+        QFETCH(int, interno);
+        QFETCH(QString, resposta);
+        QFETCH(int, etapa);
+        const QString chave =
+            ChaveAcesso::Montar(35, QDate(2026, 12, 1), QStringLiteral("11222333000181"), 57, 1, 10, 1, 12345678);
+        const QString autorizada = QStringLiteral(
+            "<soap:Envelope xmlns:soap=\"http://www.w3.org/2003/05/soap-envelope\"><soap:Body><cteConsultaCTResult>"
+            "<retConsSitCTe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/cte\"><tpAmb>2</tpAmb>"
+            "<verAplic>SP-1</verAplic><cStat>100</cStat><xMotivo>Autorizado o uso do CT-e</xMotivo><cUF>35</cUF>"
+            "<protCTe versao=\"3.00\"><infProt><tpAmb>2</tpAmb><verAplic>SP-1</verAplic><chCTe>%1</chCTe>"
+            "<dhRecbto>2026-12-14T10:00:00-03:00</dhRecbto><nProt>135260000000001</nProt><digVal>abc=</digVal>"
+            "<cStat>100</cStat><xMotivo>Autorizado o uso do CT-e</xMotivo></infProt></protCTe></retConsSitCTe>"
+            "</cteConsultaCTResult></soap:Body></soap:Envelope>")
+                                     .arg(chave);
+        MotorSimulado s(m_tabela, autorizada);
+        auto& consulta = s.motor.WebServices().Consulta();
+        const RespostaConsultaCTe primeira = consulta.Executar({chave});
+        QVERIFY(primeira.ok);
+        QCOMPARE(primeira.Protocolo, QStringLiteral("135260000000001"));
+
+        s.motor.OnTransmit = [&](const QString&, const QString&, const QString&, const QString&, QString& r, int& http,
+                                 int& codigo) {
+            r = resposta;
+            http = 200;
+            codigo = interno;
+        };
+        try {
+            consulta.Executar({chave});
+            QFAIL("a falha não chegou ao chamador");
+        } catch (const EngineError& e) {
+            QCOMPARE(static_cast<int>(e.etapa()), etapa);
+            QCOMPARE(e.documento(), chave);
+            QVERIFY(!e.motivo().isEmpty());
+        }
+        const RespostaConsultaCTe& ultima = consulta.UltimaResposta();
+        QVERIFY(!ultima.ok);
+        QCOMPARE(ultima.cStat, 0);
+        QVERIFY(ultima.Protocolo.isEmpty());
+        QCOMPARE(ultima.troca.URL, QStringLiteral("https://sp.exemplo/consulta3"));
+        // The answer handed out earlier is a value of its own.
+        QCOMPARE(primeira.cStat, 100);
+    }
+
     void certificadoVencido()
     {
         const CertificadosTeste c = GerarCertificadosTeste(m_dir.path());
@@ -487,7 +547,7 @@ private slots:
         QVERIFY(s.envelope.isEmpty());
         // The check can be switched off.
         s.motor.Configuracoes().Certificados().setVerificarValidade(false);
-        QVERIFY(s.motor.WebServices().StatusServico().Executar());
+        QVERIFY(s.motor.WebServices().StatusServico().Executar().ok);
     }
 };
 

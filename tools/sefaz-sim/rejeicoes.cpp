@@ -21,7 +21,7 @@ const Texto Textos[] = {
     {Codigo::LoteNaoLocalizado, "Lote não localizado"},
     {Codigo::EmOperacao, "Serviço em Operação"},
     {Codigo::EventoRegistrado, "Evento registrado e vinculado a CT-e", "cte"},
-    {Codigo::Duplicidade, "Rejeição: Duplicidade de CT-e [nRec:%1]", "cte"},
+    {Codigo::Duplicidade, "Rejeição: Duplicidade de CT-e [%1]", "cte"},
     {Codigo::NumeroInutilizado, "Rejeição: Número de CT-e já está inutilizado na Base de dados da SEFAZ"},
     {Codigo::CNPJBaseDifere, "Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital"},
     {Codigo::DocumentoNaoConsta, "Rejeição: CT-e não consta na base de dados da SEFAZ", "cte"},

@@ -21,6 +21,17 @@ QString protCTe(const Pedido& p, const QString& chave, const Situacao& s, const 
     return Protocolo(p, "CTe", chave, s, nProt, digVal);
 }
 
+// What 204 and 539 point at: the lot's receipt for a document sent in a lot,
+// the authorisation itself for one sent on its own (no receipt exists then).
+QString autorizacao(const QJsonObject& doc)
+{
+    const QString nRec = doc.value(QLatin1String("nRec")).toString();
+    if (!nRec.isEmpty())
+        return QStringLiteral("nRec:") + nRec;
+    return QStringLiteral("nProt:%1][dhAut:%2")
+        .arg(doc.value(QLatin1String("nProt")).toString(), doc.value(QLatin1String("dhRecbto")).toString());
+}
+
 struct Resultado {
     Situacao situacao;
     QString protCTe;
@@ -59,13 +70,13 @@ Resultado autorizar(const Pedido& p, NoXml documento, BaseCTe& base, const QStri
         return recusa(SituacaoDoCodigo(Codigo::NumeroInutilizado));
     const QJsonObject mesmaChave = base.Documento(chave);
     if (!mesmaChave.isEmpty())
-        return recusa(SituacaoDoCodigo(Codigo::Duplicidade, mesmaChave.value(QLatin1String("nRec")).toString()));
+        return recusa(SituacaoDoCodigo(Codigo::Duplicidade, autorizacao(mesmaChave)));
     const QJsonObject mesmoNumero = base.DocumentoPorNumero(cnpj, mod, serie, nCT);
     if (!mesmoNumero.isEmpty())
         return recusa(SituacaoDoCodigo(Codigo::DuplicidadeChaveDiferente,
-                                       QStringLiteral("chCTe:%1][nRec:%2")
+                                       QStringLiteral("chCTe:%1][%2")
                                            .arg(mesmoNumero.value(QLatin1String("chave")).toString(),
-                                                mesmoNumero.value(QLatin1String("nRec")).toString())));
+                                                autorizacao(mesmoNumero))));
 
     const QString digVal = DigestDoDocumento(documento);
     const QString nProt = base.NovoProtocolo(cUF);
@@ -78,6 +89,7 @@ Resultado autorizar(const Pedido& p, NoXml documento, BaseCTe& base, const QStri
                                       {QStringLiteral("nCT"), nCT},
                                       {QStringLiteral("situacao"), QStringLiteral("autorizado")},
                                       {QStringLiteral("nProt"), nProt},
+                                      {QStringLiteral("dhRecbto"), DataHoraSefaz(p.recebimento)},
                                       {QStringLiteral("digVal"), digVal},
                                       {QStringLiteral("nRec"), nRec},
                                       {QStringLiteral("protCTe"), protocolo}});

@@ -141,7 +141,7 @@ TCertificado::~TCertificado()
 std::unique_ptr<TCertificado> TCertificado::AbrirPFX(const QByteArray& pfx, const QString& senha)
 {
     if (pfx.isEmpty())
-        throw EngineError(QStringLiteral("Certificado Digital não Carregado!"));
+        throw EngineError(QStringLiteral("Certificado Digital não Carregado!"), {EtapaErro::Certificado, {}, {}});
     limparErrosOpenSSL();
     const unsigned char* p = reinterpret_cast<const unsigned char*>(pfx.constData());
     PKCS12* p12 = d2i_PKCS12(nullptr, &p, static_cast<long>(pfx.size()));

@@ -1,6 +1,7 @@
 #pragma once
 // The answer of a service-status query, the same for every document model.
 
+#include "engine/common/dfewebservice.h"
 #include "engine/common/respostadfe.h"
 
 #include <QDateTime>
@@ -22,4 +23,8 @@ struct DadosStatusServico : CabecalhoResposta {
     {
         return QStringLiteral("WebService Consulta Status serviço:\n- Inativo ou Inoperante tente novamente.");
     }
+};
+
+// The answer of the status service of every model.
+struct RespostaStatusServico : RespostaServico, DadosStatusServico {
 };

@@ -145,7 +145,8 @@ void TDFeSSL::CarregarCertificado()
     } else if (!m_arquivoPFX.isEmpty()) {
         QFile arquivo(m_arquivoPFX);
         if (!arquivo.exists() || !arquivo.open(QIODevice::ReadOnly))
-            throw EngineError(QStringLiteral("Arquivo: %1 não encontrado").arg(m_arquivoPFX));
+            throw EngineError(QStringLiteral("Arquivo: %1 não encontrado").arg(m_arquivoPFX),
+                              {EtapaErro::Certificado, m_arquivoPFX, arquivo.errorString()});
         pfx = arquivo.readAll();
     } else if (!m_numeroSerie.isEmpty()) {
         // Only the certificate store knows certificates by serial number.
@@ -153,7 +154,8 @@ void TDFeSSL::CarregarCertificado()
             naoSuportado(QStringLiteral("CarregarCertificado por NumeroSerie"), nomeParte(m_cryptLib));
         pfx = RepositorioCertificados::PfxPorNumeroSerie(PastaCertificados(), m_numeroSerie, m_senha.texto());
     } else {
-        throw EngineError(QStringLiteral("DadosPFX, ArquivoPFX, URLPFX ou NumeroSerie não especificados !"));
+        throw EngineError(QStringLiteral("DadosPFX, ArquivoPFX, URLPFX ou NumeroSerie não especificados !"),
+                          {EtapaErro::Certificado, {}, {}});
     }
     m_certificado = TCertificado::AbrirPFX(pfx, m_senha.texto());
     m_dadosCert = m_certificado->Dados();
@@ -211,9 +213,11 @@ void TDFeSSL::ValidarCNPJCertificado(const QString& cnpjDocumento)
     if (documento.size() != 14 || certificado.size() != 14)
         return;
     if (!Func::ValidaCPFCNPJ(documento))
-        throw EngineError(QStringLiteral("Erro CNPJ Documento: CNPJ %1 inválido").arg(documento));
+        throw EngineError(QStringLiteral("Erro CNPJ Documento: CNPJ %1 inválido").arg(documento),
+                          {EtapaErro::Certificado, {}, {}});
     if (documento.left(8) != certificado.left(8))
-        throw EngineError(QStringLiteral("O CNPJ do Documento é diferente do CNPJ do Certificado Digital"));
+        throw EngineError(QStringLiteral("O CNPJ do Documento é diferente do CNPJ do Certificado Digital"),
+                          {EtapaErro::Certificado, {}, QStringLiteral("CNPJ do certificado: %1").arg(certificado)});
 }
 
 QString TDFeSSL::Assinar(const QString& xml, const QString& elementoDocumento, const QString& elementoAssinado,

@@ -83,14 +83,21 @@ void TDFeWebService::Clear()
     DadosMsg.clear();
     RetornoWS.clear();
     RetWS.clear();
-    Msg.clear();
     HttpResultCode = 0;
     InternalErrorCode = 0;
 }
 
-bool TDFeWebService::Executar()
+TrocaWebService TDFeWebService::Troca() const
+{
+    return {URL, SoapAction, VersaoServico, DadosMsg, EnvelopeSoap, RetornoWS, RetWS, HttpResultCode,
+            InternalErrorCode};
+}
+
+bool TDFeWebService::ExecutarServico()
 {
     bool resultado = false;
+    // Until the answer is read, a failure belongs to the sending.
+    EtapaErro etapa = EtapaErro::Envio;
     try {
         FazerLog(QStringLiteral("Inicio ") + m_nomeClasse, false);
         InicializarServico();
@@ -98,6 +105,7 @@ bool TDFeWebService::Executar()
         DefinirEnvelopeSoap();
         SalvarEnvio();
         EnviarDados();
+        etapa = EtapaErro::Resposta;
         // The summary and the answer files are kept whatever the reading did.
         struct Registro {
             TDFeWebService& s;
@@ -116,8 +124,10 @@ bool TDFeWebService::Executar()
         }
         if (m_engine.OnTransmitted)
             m_engine.OnTransmitted(EnvelopeSoap, HttpResultCode);
-    } catch (const EngineError& e) {
+    } catch (EngineError& e) {
         FinalizarServico();
+        // Changed in place, so the rethrown error keeps its own type.
+        e.CompletarContexto(etapa, DocumentoEmCurso());
         // Kept for a caller that gets `false` below.
         m_engine.GuardarErro(e);
         if (!m_engine.GerarLog(QStringLiteral("ERRO: ") + e.mensagem()))
@@ -127,7 +137,8 @@ bool TDFeWebService::Executar()
         FinalizarServico();
         const QString prefixo = GerarMsgErro(e);
         const QString detalhe = QString::fromStdString(e.what());
-        m_engine.GerarException(prefixo.isEmpty() ? detalhe : prefixo + u'\n' + detalhe);
+        m_engine.GerarException(EngineError(prefixo.isEmpty() ? detalhe : prefixo + u'\n' + detalhe,
+                                            {etapa, DocumentoEmCurso(), detalhe}));
         return false;
     }
     FinalizarServico();
@@ -286,7 +297,8 @@ void TDFeWebService::EnviarDados()
         ssl.CarregarCertificadoSeNecessario();
         if (ssl.CertDataVenc() < QDateTime::currentDateTime())
             throw EngineError(QStringLiteral("Data de Validade do Certificado já expirou: ")
-                              + ssl.CertDataVenc().toString(QStringLiteral("dd/MM/yyyy")));
+                                  + ssl.CertDataVenc().toString(QStringLiteral("dd/MM/yyyy")),
+                              {EtapaErro::Certificado, {}, {}});
     }
 
     // A signed envelope is already UTF-8 and is sent exactly as built.

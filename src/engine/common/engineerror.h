@@ -38,6 +38,15 @@ public:
     EtapaErro etapa() const { return m_contexto.etapa; }
     const QString& documento() const { return m_contexto.documento; }
     const QString& motivo() const { return m_contexto.motivo; }
+    // Fills the stage and the document when the failure does not name them
+    // yet: the place that catches it knows what was being done, and to what.
+    void CompletarContexto(EtapaErro etapa, const QString& documento)
+    {
+        if (m_contexto.etapa == EtapaErro::Nenhuma)
+            m_contexto.etapa = etapa;
+        if (m_contexto.documento.isEmpty())
+            m_contexto.documento = documento;
+    }
 
     // Stage, document and reason, one per line, for the details of a message
     // window; empty when the failure carries none.

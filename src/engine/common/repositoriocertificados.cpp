@@ -68,6 +68,7 @@ QByteArray RepositorioCertificados::PfxPorNumeroSerie(const QString& pasta, cons
         return true;
     });
     if (achado.isEmpty())
-        throw EngineError(QStringLiteral("Certificado Série: \"%1\", não encontrado!").arg(numeroSerie));
+        throw EngineError(QStringLiteral("Certificado Série: \"%1\", não encontrado!").arg(numeroSerie),
+                          {EtapaErro::Certificado, pasta, {}});
     return achado;
 }

@@ -47,7 +47,8 @@ std::shared_ptr<const TabelaServicos> TabelaServicos::Carregar(const QString& no
     QFile arquivo(origem);
     if (!arquivo.open(QIODevice::ReadOnly))
         throw EngineError(QStringLiteral("Não foi possível ler a tabela de serviços \"%1\": %2")
-                              .arg(origem, arquivo.errorString()));
+                              .arg(origem, arquivo.errorString()),
+                          {EtapaErro::Envio, origem, arquivo.errorString()});
     auto tabela = std::make_shared<const TabelaServicos>(nome, arquivo.readAll());
     lidas.insert(origem, tabela);
     return tabela;

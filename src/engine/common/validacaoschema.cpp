@@ -94,9 +94,10 @@ xmlSchemaPtr schemaDe(const QString& arquivo, QString& erro)
 bool ValidacaoSchema::Validar(const QString& xml, const QString& arquivoSchema, QString& erro)
 {
     if (arquivoSchema.trimmed().isEmpty())
-        throw EngineError(QStringLiteral("Arquivo de Schema não especificado"));
+        throw EngineError(QStringLiteral("Arquivo de Schema não especificado"), {EtapaErro::Validacao, {}, {}});
     if (!QFileInfo::exists(arquivoSchema))
-        throw EngineError(QStringLiteral("Arquivo \n%1\nNão encontrado").arg(arquivoSchema));
+        throw EngineError(QStringLiteral("Arquivo \n%1\nNão encontrado").arg(arquivoSchema),
+                          {EtapaErro::Validacao, arquivoSchema, {}});
 
     xmlSchemaPtr schema = schemaDe(arquivoSchema, erro);
     if (!schema)
@@ -142,7 +143,8 @@ QString ValidacaoSchema::AchaArquivoSchema(const QString& pasta, const QString& 
         arquivos = *it;
     }
     if (arquivos.isEmpty())
-        throw EngineError(QStringLiteral("Nenhum arquivo de Schema encontrado na pasta: \n%1").arg(pasta));
+        throw EngineError(QStringLiteral("Nenhum arquivo de Schema encontrado na pasta: \n%1").arg(pasta),
+                          {EtapaErro::Validacao, pasta, {}});
 
     const QString exato = nome + QStringLiteral("_v") + QString::number(versao, 'f', 2) + QStringLiteral(".xsd");
     for (const QString& a : arquivos)

@@ -4,6 +4,7 @@
 #include "common/func.h"
 #include "engine/cte/ctewebservices.h"
 #include "engine/cte/eventocte.h"
+#include "engine/common/respostaperdida.h"
 #include "engine/common/tabelaservicos.h"
 
 // ---------------------------------------------------------------- DactePrinterBase
@@ -139,8 +140,15 @@ bool TCTeEngine::Enviar(int lote, bool imprimir, bool sincrono)
         OperacaoNaoDisponivel(QStringLiteral("Enviar"));
         return false;
     }
+    for (int i = 0; i < m_conhecimentos->Count(); ++i)
+        RespostaPerdida::ManterCodigoNumerico(m_conhecimentos->Items(i), m_conhecimentos->Items(i).CTe().ide.cCT);
     m_conhecimentos->Assinar();
     m_conhecimentos->Validar();
+    // On disk before anything leaves: an answer lost on the way is matched
+    // with the signed document later.
+    for (int i = 0; i < m_conhecimentos->Count(); ++i)
+        if (!RespostaPerdida::ArquivarAssinado(*this, m_conhecimentos->Items(i)))
+            return false;
     const bool enviado = os ? m_webServices->EnviaOS(QString::number(lote))
                             : m_webServices->Envia(QString::number(lote));
     if (enviado && imprimir && m_dacte)
@@ -157,17 +165,13 @@ bool TCTeEngine::Consultar(const QString& chave, bool extrairEventos)
         return false;
     }
     TCTeConsulta& consulta = m_webServices->Consulta();
-    consulta.ExtrairEventos = extrairEventos;
     if (!chave.trimmed().isEmpty()) {
         m_conhecimentos->Clear();
-        consulta.setCTeChave(chave);
-        consulta.Executar();
+        consulta.Executar({chave, extrairEventos});
         return true;
     }
-    for (int i = 0; i < m_conhecimentos->Count(); ++i) {
-        consulta.setCTeChave(m_conhecimentos->Items(i).NumID());
-        consulta.Executar();
-    }
+    for (int i = 0; i < m_conhecimentos->Count(); ++i)
+        consulta.Executar({m_conhecimentos->Items(i).NumID(), extrairEventos});
     return true;
 }
 
@@ -212,10 +216,10 @@ bool TCTeEngine::EnviarEvento(int idLote)
         if (evento.tpEvento == teCancelamento && evento.detEvento.nProt.trimmed().isEmpty())
             evento.detEvento.nProt = documento.CTe().procCTe.nProt;
     }
-    TCTeEnvEvento& servico = m_webServices->EnvEvento();
-    servico.idLote = idLote;
-    if (!servico.Executar()) {
-        GerarException(servico.Msg);
+    const RespostaEventoCTe resposta = m_webServices->EnvEvento().Executar({idLote});
+    if (!resposta.ok) {
+        const QString chave = Func::SomenteDigitos(eventos.Items(0).InfEvento.chCTe);
+        GerarException(EngineError(resposta.Msg, {EtapaErro::Resposta, chave, {}}));
         return false;
     }
     return true;
@@ -224,8 +228,8 @@ bool TCTeEngine::EnviarEvento(int idLote)
 bool TCTeEngine::Inutilizar(const QString& cnpj, const QString& justificativa, int ano, int serie,
                             int numeroInicial, int numeroFinal)
 {
-    return m_webServices->Inutiliza(cnpj, justificativa, ano, Configuracoes().Geral().ModeloDFCodigo(), serie,
-                                    numeroInicial, numeroFinal);
+    return m_webServices->Inutiliza({cnpj, Configuracoes().Geral().ModeloDFCodigo(), serie, ano, numeroInicial,
+                                     numeroFinal, justificativa});
 }
 
 void TCTeEngine::ImprimirEvento()
@@ -243,13 +247,13 @@ void TCTeEngine::ImprimirEventoPDF()
 void TCTeEngine::ImprimirInutilizacao()
 {
     if (ExigirDACTE())
-        m_dacte->ImprimirINUTILIZACAO();
+        m_dacte->ImprimirINUTILIZACAO(m_webServices->Inutilizacao().UltimaResposta());
 }
 
 void TCTeEngine::ImprimirInutilizacaoPDF()
 {
     if (ExigirDACTE())
-        m_dacte->ImprimirINUTILIZACAOPDF();
+        m_dacte->ImprimirINUTILIZACAOPDF(m_webServices->Inutilizacao().UltimaResposta());
 }
 
 void TCTeEngine::EnviarEmail(const MensagemEmail& mensagem)

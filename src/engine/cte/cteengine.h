@@ -14,6 +14,7 @@ class TCTe;
 class TCTeEngine;
 class TWebServices;
 class TEventoCTe;
+struct RespostaInutilizacaoCTe;
 
 // Failure raised by the CT-e engine.
 class CTeEngineError : public EngineError
@@ -60,8 +61,9 @@ public:
     virtual void ImprimirDACTEPDF(TCTe* cte) = 0;
     virtual void ImprimirEVENTO() = 0;
     virtual void ImprimirEVENTOPDF() = 0;
-    virtual void ImprimirINUTILIZACAO() = 0;
-    virtual void ImprimirINUTILIZACAOPDF() = 0;
+    // The voiding as the service answered it, with what was voided.
+    virtual void ImprimirINUTILIZACAO(const RespostaInutilizacaoCTe& inutilizacao) = 0;
+    virtual void ImprimirINUTILIZACAOPDF(const RespostaInutilizacaoCTe& inutilizacao) = 0;
 
 private:
     QPointer<TCTeEngine> m_motor;
@@ -112,7 +114,8 @@ public:
     bool EnviarEvento(int idLote);
     bool Inutilizar(const QString& cnpj, const QString& justificativa, int ano, int serie, int numeroInicial,
                     int numeroFinal);
-    // Hand over to the linked printer ("Componente DACTE não associado.").
+    // Hand over to the linked printer ("Componente DACTE não associado."); a
+    // voiding printed is the last one this engine sent.
     void ImprimirEvento();
     void ImprimirEventoPDF();
     void ImprimirInutilizacao();

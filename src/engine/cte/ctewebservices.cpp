@@ -9,6 +9,7 @@
 #include "engine/cte/inutcte.h"
 #include "engine/common/leitorxml.h"
 #include "engine/common/noxml.h"
+#include "engine/common/respostaperdida.h"
 #include "engine/common/validacaoschema.h"
 #include "common/xmlseguro.h"
 
@@ -145,10 +146,9 @@ TCTeStatusServico::TCTeStatusServico(TCTeEngine& engine)
     ArqResp = QStringLiteral("sta");
 }
 
-void TCTeStatusServico::Clear()
+RespostaStatusServico TCTeStatusServico::Executar()
 {
-    TCTeWebService::Clear();
-    LimparStatus();
+    return Rodar<RespostaStatusServico>(*this);
 }
 
 void TCTeStatusServico::DefinirServicoEAction()
@@ -257,15 +257,16 @@ TCTeRecepcao::TCTeRecepcao(TCTeEngine& engine)
     ArqResp = QStringLiteral("rec");
 }
 
-void TCTeRecepcao::Clear()
+RespostaRecepcaoCTe TCTeRecepcao::Executar(const PedidoRecepcaoCTe& pedido)
 {
-    TCTeWebService::Clear();
-    Recibo.clear();
-    Protocolo.clear();
-    MsgUnZip.clear();
-    CTeRetornoSincrono = TRetConsSitCTe();
-    LimparCabecalho();
-    TMed = 0;
+    m_pedido = pedido;
+    return Rodar<RespostaRecepcaoCTe>(*this);
+}
+
+QString TCTeRecepcao::DocumentoEmCurso() const
+{
+    const auto& lista = CTe().Conhecimentos();
+    return lista.Count() == 1 ? lista.Items(0).NumID() : QStringLiteral("lote ") + m_pedido.Lote;
 }
 
 void TCTeWebService::DefinirURLDaLista()
@@ -340,7 +341,7 @@ void TCTeRecepcao::DefinirDadosMsg()
     for (int i = 0; i < lista.Count(); ++i)
         documentos += EventoDFe::Recortar(lista.Items(i).XMLAssinado(), QStringLiteral("CTe"));
     DadosMsg = QStringLiteral("<enviCTe xmlns=\"%1\" versao=\"%2\"><idLote>%3</idLote>%4</enviCTe>")
-                   .arg(NamespaceCTe, VersaoServico, Lote, documentos);
+                   .arg(NamespaceCTe, VersaoServico, m_pedido.Lote, documentos);
     if (DadosMsg.size() > 512000)
         CTe().GerarException(QStringLiteral("Tamanho do XML de Dados superior a 500 Kbytes. Tamanho atual: %1 Kbytes")
                                  .arg(DadosMsg.size() / 1024));
@@ -446,11 +447,6 @@ void TCTeRetRecepcao::Clear()
             item->CTe().procCTe = TProcCTe();
     m_chavesAnteriores.clear();
     m_protocolos.clear();
-    LimparCabecalho();
-    cMsg.clear();
-    xMsg.clear();
-    ChaveCTe.clear();
-    Protocolo.clear();
 }
 
 void TCTeRetRecepcao::DefinirURL()
@@ -467,7 +463,7 @@ void TCTeRetRecepcao::DefinirDadosMsg()
 {
     DadosMsg = QStringLiteral("<consReciCTe xmlns=\"%1\" versao=\"%2\"><tpAmb>%3</tpAmb><nRec>%4</nRec></consReciCTe>")
                    .arg(NamespaceCTe, VersaoServico,
-                        QString::number(CTe().Configuracoes().WebServices().AmbienteCodigo()), Recibo);
+                        QString::number(CTe().Configuracoes().WebServices().AmbienteCodigo()), m_pedido.Recibo);
 }
 
 bool TCTeRetRecepcao::TratarResposta()
@@ -510,28 +506,32 @@ bool TCTeRetRecepcao::TratarResposta()
     return cStat == 105;
 }
 
-bool TCTeRetRecepcao::Executar()
+RespostaRetRecepcaoCTe TCTeRetRecepcao::Executar(const PedidoRetRecepcaoCTe& pedido)
 {
+    m_pedido = pedido;
+    RespostaRetRecepcaoCTe& resposta = *this;
     auto& ws = CTe().Configuracoes().WebServices();
-    Consultas = 0;
-    bool resultado = false;
+    int consultas = 0;
+    // Each query starts a fresh answer; the count covers them all.
+    const auto consultar = [&] {
+        ++consultas;
+        return Rodar(resposta, [&](RespostaRetRecepcaoCTe& r) { r.Consultas = consultas; }).ok;
+    };
     CTe().setStatus(stCTeRetRecepcao);
     try {
         QThread::msleep(static_cast<unsigned long>(qMax(0, ws.AguardarConsultaRet())));
-        ++Consultas;
-        bool emProcessamento = TCTeWebService::Executar();
-        while (emProcessamento && Consultas <= ws.Tentativas()) {
+        bool emProcessamento = consultar();
+        while (emProcessamento && consultas <= ws.Tentativas()) {
             QThread::msleep(static_cast<unsigned long>(qMax(1000, ws.IntervaloTentativas())));
-            ++Consultas;
-            emProcessamento = TCTeWebService::Executar();
+            emProcessamento = consultar();
         }
-        resultado = cStat == 104 && processarProtocolos();
+        resposta.ok = cStat == 104 && processarProtocolos();
     } catch (...) {
         CTe().setStatus(stCTeIdle);
         throw;
     }
     CTe().setStatus(stCTeIdle);
-    return resultado;
+    return resposta;
 }
 
 bool TCTeRetRecepcao::processarProtocolos()
@@ -575,38 +575,85 @@ QString TCTeRetRecepcao::GerarMsgLog() const
     return FormatarResumo(QStringLiteral("Versão Layout: %s \r\nAmbiente: %s \r\nVersão Aplicativo: %s \r\n"
                                          "Recibo: %s \r\nStatus Código: %s \r\nStatus Descrição: %s \r\nUF: %s \r\n"
                                          "cMsg: %s \r\nxMsg: %s \r\n"),
-                          {versao, tpAmb ? QString::number(tpAmb) : QString(), verAplic, Recibo,
+                          {versao, tpAmb ? QString::number(tpAmb) : QString(), verAplic, m_pedido.Recibo,
                            QString::number(cStat), xMotivo, DFe::CodigoParaUF(cUF), cMsg, xMsg});
+}
+
+QString TWebServices::DocumentoDoLote(const QString& lote) const
+{
+    const auto& lista = m_engine.Conhecimentos();
+    return lista.Count() == 1 ? lista.Items(0).NumID() : QStringLiteral("lote ") + lote;
 }
 
 bool TWebServices::EnviaOS(const QString& lote)
 {
-    TCTeRecepcao& enviar = Enviar();
-    enviar.Lote = lote;
-    if (!enviar.Executar()) {
-        m_engine.GerarException(enviar.Msg);
+    return Transmitir(lote);
+}
+
+bool TWebServices::Envia(const QString& lote)
+{
+    return Transmitir(lote);
+}
+
+bool TWebServices::Transmitir(const QString& lote)
+{
+    RespostaRecepcaoCTe enviado;
+    try {
+        enviado = Enviar().Executar({lote});
+    } catch (const EngineError& e) {
+        if (!RespostaPerdida::FalhaNaTroca(e, Enviar().UltimaResposta().troca))
+            throw;
+        return Recuperar(e, {});
+    }
+    if (!enviado.ok) {
+        const EngineError recusa(enviado.Msg, {EtapaErro::Resposta, DocumentoDoLote(lote), {}});
+        if (RespostaPerdida::SemResposta(enviado) || RespostaPerdida::Duplicidade(enviado.cStat))
+            return Recuperar(recusa, {});
+        m_engine.GerarException(recusa);
+        return false;
+    }
+    if (enviado.Recibo.isEmpty())
+        return true;
+
+    // The lot is with the authority: whatever goes wrong from here, its
+    // documents may be authorised.
+    RespostaRetRecepcaoCTe retorno;
+    try {
+        retorno = Retorno().Executar({enviado.Recibo});
+    } catch (const EngineError& e) {
+        if (!RespostaPerdida::FalhaNaTroca(e, Retorno().UltimaResposta().troca))
+            throw;
+        return Recuperar(e, enviado.Recibo);
+    }
+    if (!retorno.ok) {
+        const EngineError recusa(retorno.Msg, {EtapaErro::Resposta, DocumentoDoLote(lote), {}});
+        const bool emProcessamento = retorno.cStat == 105;
+        if (emProcessamento || RespostaPerdida::SemResposta(retorno) || RespostaPerdida::Duplicidade(retorno.cStat))
+            return Recuperar(recusa, enviado.Recibo);
+        m_engine.GerarException(recusa);
         return false;
     }
     return true;
 }
 
-bool TWebServices::Envia(const QString& lote)
+bool TWebServices::Recuperar(const EngineError& falha, const QString& recibo)
 {
-    TCTeRecepcao& enviar = Enviar();
-    enviar.Lote = lote;
-    if (!enviar.Executar()) {
-        m_engine.GerarException(enviar.Msg);
-        return false;
-    }
-    if (enviar.Recibo.isEmpty())
+    auto& lista = m_engine.Conhecimentos();
+    const QStringList pendentes = RespostaPerdida::Recuperar(m_engine, lista, [this](Conhecimento& item) {
+        return Consulta().Executar({item.NumID()});
+    });
+    bool todosConfirmados = true;
+    for (int i = 0; i < lista.Count(); ++i)
+        todosConfirmados = todosConfirmados && lista.Items(i).Confirmado();
+    if (pendentes.isEmpty() && todosConfirmados)
         return true;
-    TCTeRetRecepcao& retorno = Retorno();
-    retorno.Recibo = enviar.Recibo;
-    if (!retorno.Executar()) {
-        m_engine.GerarException(retorno.Msg);
-        return false;
-    }
-    return true;
+    QString mensagem = falha.mensagem();
+    if (!recibo.isEmpty())
+        mensagem += QStringLiteral("\nRecibo do lote: ") + recibo;
+    if (!pendentes.isEmpty())
+        mensagem += u'\n' + pendentes.join(u'\n');
+    m_engine.GerarException(EngineError(mensagem, falha.contexto()));
+    return false;
 }
 
 // ---------------------------------------------------------------- events
@@ -647,11 +694,16 @@ TCTeEnvEvento::TCTeEnvEvento(TCTeEngine& engine)
     ArqResp = QStringLiteral("eve");
 }
 
-void TCTeEnvEvento::Clear()
+RespostaEventoCTe TCTeEnvEvento::Executar(const PedidoEventoCTe& pedido)
 {
-    TCTeWebService::Clear();
-    LimparCabecalho();
-    EventoRetorno = TRetEventoCTe();
+    m_pedido = pedido;
+    return Rodar<RespostaEventoCTe>(*this);
+}
+
+QString TCTeEnvEvento::DocumentoEmCurso() const
+{
+    const auto& eventos = CTe().EventoCTe().Evento;
+    return eventos.isEmpty() ? QString() : Func::SomenteDigitos(eventos.Items(0).InfEvento.chCTe);
 }
 
 void TCTeEnvEvento::DefinirURL()
@@ -659,7 +711,7 @@ void TCTeEnvEvento::DefinirURL()
     const auto& conf = CTe().Configuracoes();
     const TEventoCTe& eventos = CTe().EventoCTe();
     if (eventos.Evento.isEmpty())
-        throw EngineError(QStringLiteral("ERRO: Nenhum Evento adicionado ao Lote"));
+        throw EngineError(QStringLiteral("ERRO: Nenhum Evento adicionado ao Lote"), {EtapaErro::Envio, {}, {}});
     const TInfEvento& primeiro = eventos.Evento.Items(0).InfEvento;
     const QString chave = Func::SomenteDigitos(primeiro.chCTe);
     FPLayout = eventoDoEstado(primeiro.tpEvento) ? LayCTeEvento : LayCTeEventoAN;
@@ -684,7 +736,7 @@ void TCTeEnvEvento::DefinirDadosMsg()
     const auto& conf = CTe().Configuracoes();
     // A fresh request with the service's lot and data version.
     TEventoCTe pedido;
-    pedido.idLote = idLote;
+    pedido.idLote = m_pedido.idLote;
     pedido.Versao = VersaoServico.toDouble();
     for (const TItemEvento& item : eventos.Evento) {
         TItemEvento& copia = pedido.Evento.New();
@@ -718,7 +770,7 @@ bool TCTeEnvEvento::TratarResposta()
     xMotivo = EventoRetorno.xMotivo;
     Msg = xMotivo;
     tpAmb = EventoRetorno.tpAmb == taProducao ? 1 : 2;
-    CTe().EventoCTe().idLote = idLote;
+    CTe().EventoCTe().idLote = m_pedido.idLote;
     if (!EventoDFe::Registrado(cStat))
         return false;
 
@@ -770,21 +822,15 @@ TCTeConsulta::TCTeConsulta(TCTeEngine& engine)
     ArqResp = QStringLiteral("sit");
 }
 
-void TCTeConsulta::Clear()
+RespostaConsultaCTe TCTeConsulta::Executar(const PedidoConsultaCTe& pedido)
 {
-    TCTeWebService::Clear();
-    LimparCabecalho();
-    Protocolo.clear();
-    Retorno = TRetConsSitCTe();
-    RetCTeDFe.clear();
-}
-
-void TCTeConsulta::setCTeChave(const QString& chave)
-{
-    const QString digitos = Func::SomenteDigitos(chave);
+    const QString digitos = Func::SomenteDigitos(pedido.chave);
     if (!ChaveAcesso::Valida(digitos))
-        throw EngineError(QStringLiteral("Chave \"%1\" inválida.").arg(chave));
+        throw EngineError(QStringLiteral("Chave \"%1\" inválida.").arg(pedido.chave),
+                          {EtapaErro::Envio, pedido.chave, {}});
+    m_pedido = pedido;
     m_chave = digitos;
+    return Rodar<RespostaConsultaCTe>(*this);
 }
 
 void TCTeConsulta::DefinirURL()
@@ -856,19 +902,23 @@ bool TCTeConsulta::TratarResposta()
         dhRecbto = Retorno.protCTe.dhRecbto;
         Msg = Retorno.protCTe.xMotivo;
     }
-    if (m_chave.isEmpty())
-        m_chave = Retorno.protCTe.chCTe;
+    CTeChave = m_chave.isEmpty() ? Retorno.protCTe.chCTe : m_chave;
 
     const bool sucesso = TCTeEngine::cStatConfirmado(cStat) || TCTeEngine::cStatCancelado(cStat);
     if (!sucesso)
         return false;
 
-    Conhecimento* item = porChave(CTe().Conhecimentos(), m_chave);
-    if (ExtrairEventos || (!item && CTe().Configuracoes().Arquivos().SalvarEvento()))
+    Conhecimento* item = porChave(CTe().Conhecimentos(), CTeChave);
+    if (m_pedido.ExtrairEventos || (!item && CTe().Configuracoes().Arquivos().SalvarEvento()))
         arquivarEventos();
     if (!item)
         return true;
     const QString digVal = Retorno.protCTe.digVal;
+    // A document signed here and not processed yet takes only the
+    // authorisation of what it signed, whatever ValidarDigest says.
+    if (!item->Processado() && !Retorno.protCTe.nProt.isEmpty())
+        RespostaPerdida::ExigirDigest(CTe(), CTeChave, item->CTe().signature.DigestValue, digVal,
+                                      Retorno.protCTe.nProt, RetWS, item->CalcularNomeArquivoCompleto());
     conferirDigest(CTe(), *item, digVal, Qt::CaseInsensitive);
     item->CTe().procCTe.cStat = Retorno.protCTe.cStat;
     const QString protocoloXml = EventoDFe::Recortar(RetWS, QStringLiteral("protCTe"));
@@ -879,7 +929,7 @@ bool TCTeConsulta::TratarResposta()
     TProcCTe& proc = item->CTe().procCTe;
     proc.tpAmb = Retorno.protCTe.tpAmb;
     proc.verAplic = Retorno.protCTe.verAplic;
-    proc.chCTe = m_chave;
+    proc.chCTe = CTeChave;
     proc.dhRecbto = dhRecbto;
     proc.nProt = Protocolo;
     proc.digVal = Retorno.protCTe.digVal;
@@ -900,7 +950,7 @@ bool TCTeConsulta::TratarResposta()
         const QString pasta =
             arquivos.GetPathCTe(item->CTe().emit_.CNPJ, item->CTe().emit_.IE, item->CTe().ide.mod,
                                 arquivos.EmissaoPathCTe() ? item->CTe().ide.dhEmi.date() : QDate::currentDate());
-        CTe().Gravar(QDir(pasta).filePath(m_chave + QStringLiteral("-CTeDFe.xml")), RetCTeDFe);
+        CTe().Gravar(QDir(pasta).filePath(CTeChave + QStringLiteral("-CTeDFe.xml")), RetCTeDFe);
     }
     arquivar(CTe(), *item);
     return true;
@@ -967,13 +1017,11 @@ TCTeInutilizacao::TCTeInutilizacao(TCTeEngine& engine)
     ArqResp = QStringLiteral("inu");
 }
 
-void TCTeInutilizacao::Clear()
+RespostaInutilizacaoCTe TCTeInutilizacao::Executar(const PedidoInutilizacaoCTe& pedido)
 {
-    TCTeWebService::Clear();
-    LimparCabecalho();
-    Protocolo.clear();
-    XML_procInutCTe.clear();
-    NomeArquivo.clear();
+    m_pedido = pedido;
+    m_pedido.Justificativa = pedido.Justificativa.trimmed();
+    return Rodar<RespostaInutilizacaoCTe>(*this, [this](RespostaInutilizacaoCTe& r) { r.PedidoEnviado = m_pedido; });
 }
 
 void TCTeInutilizacao::DefinirURL()
@@ -982,12 +1030,12 @@ void TCTeInutilizacao::DefinirURL()
     if (conf.Geral().VersaoDF() >= ve400)
         throw EngineError(QStringLiteral("A partir da versão 4.00 o serviço de Inutilizadação foi descontinuado."));
     QString prefixo;
-    if (Modelo == 57)
+    if (m_pedido.Modelo == 57)
         prefixo = QStringLiteral("CTe");
-    else if (Modelo == 67)
+    else if (m_pedido.Modelo == 67)
         prefixo = QStringLiteral("CTeOS");
     else
-        throw EngineError(QStringLiteral("Modelo Inválido: %1").arg(Modelo));
+        throw EngineError(QStringLiteral("Modelo Inválido: %1").arg(m_pedido.Modelo));
     DefinirURLPara(prefixo, conf.WebServices().UF(), conf.WebServices().Ambiente(),
                    CTeServicos::NomeServico(FPLayout), CTeServicos::NomeSchema(FPLayout),
                    CTeConversao::VersaoParaDouble(conf.Geral().VersaoDF()));
@@ -1000,24 +1048,24 @@ void TCTeInutilizacao::DefinirServicoEAction()
 
 void TCTeInutilizacao::DefinirDadosMsg()
 {
-    Justificativa = Justificativa.trimmed();
-    if (Justificativa.isEmpty())
+    const PedidoInutilizacaoCTe& p = m_pedido;
+    if (p.Justificativa.isEmpty())
         CTe().GerarException(QStringLiteral("Informar uma Justificativa para Inutilização de numeração do "
                                             "Conhecimento Eletronico"));
-    else if (Justificativa.size() < 15)
+    else if (p.Justificativa.size() < 15)
         CTe().GerarException(QStringLiteral("A Justificativa para Inutilização de numeração do Conhecimento "
                                             "Eletronico deve ter no minimo 15 caracteres"));
     const auto& ws = CTe().Configuracoes().WebServices();
     TInutCTe pedido;
     pedido.tpAmb = ws.Ambiente();
     pedido.cUF = ws.UFCodigo();
-    pedido.ano = Ano;
-    pedido.CNPJ = CNPJ;
-    pedido.modelo = Modelo;
-    pedido.serie = Serie;
-    pedido.nCTIni = NumeroInicial;
-    pedido.nCTFin = NumeroFinal;
-    pedido.xJust = Justificativa;
+    pedido.ano = p.Ano;
+    pedido.CNPJ = p.CNPJ;
+    pedido.modelo = p.Modelo;
+    pedido.serie = p.Serie;
+    pedido.nCTIni = p.NumeroInicial;
+    pedido.nCTFin = p.NumeroFinal;
+    pedido.xJust = p.Justificativa;
     pedido.Versao = VersaoServico.toDouble();
     pedido.GerarXML();
     m_id = pedido.IDInutilizacao;
@@ -1025,7 +1073,9 @@ void TCTeInutilizacao::DefinirDadosMsg()
         DadosMsg = TDFeEngine::SemDeclaracao(CTe().SSL().Assinar(TDFeEngine::ComDeclaracaoUtf8(pedido.Xml()),
                                                                  QStringLiteral("inutCTe"), QStringLiteral("infInut")));
     } catch (const EngineError& e) {
-        throw EngineError(QStringLiteral("Falha ao assinar Inutilização de numeração.\n") + e.mensagem());
+        ContextoErro contexto = e.contexto();
+        contexto.etapa = EtapaErro::Certificado;
+        throw EngineError(QStringLiteral("Falha ao assinar Inutilização de numeração.\n") + e.mensagem(), contexto);
     }
 }
 
@@ -1051,7 +1101,7 @@ bool TCTeInutilizacao::TratarResposta()
                               .arg(VersaoServico, NamespaceCTe, DadosMsg, RetWS.trimmed());
         auto& arquivos = CTe().Configuracoes().Arquivos();
         const QString pasta =
-            arquivos.GetPathInu(arquivos.SepararPorCNPJ() ? CNPJ : QString(), QString(), QDate::currentDate());
+            arquivos.GetPathInu(arquivos.SepararPorCNPJ() ? m_pedido.CNPJ : QString(), QString(), QDate::currentDate());
         NomeArquivo = QDir(pasta).filePath(Func::SomenteDigitos(m_id) + QStringLiteral("-procInutCTe.xml"));
         if (arquivos.Salvar())
             CTe().Gravar(NomeArquivo, XML_procInutCTe);
@@ -1068,24 +1118,17 @@ QString TCTeInutilizacao::GerarMsgLog() const
                            xMotivo, DFe::CodigoParaUF(cUF), DataHoraResumo(dhRecbto)});
 }
 
-bool TWebServices::Inutiliza(const QString& cnpj, const QString& justificativa, int ano, int modelo, int serie,
-                             int inicial, int final)
+bool TWebServices::Inutiliza(const PedidoInutilizacaoCTe& pedido)
 {
-    const QString digitos = Func::SomenteDigitos(cnpj);
-    if (!Func::ValidaCPFCNPJ(digitos)) {
-        m_engine.GerarException(QStringLiteral("CNPJ: %1, inválido.").arg(digitos));
+    PedidoInutilizacaoCTe p = pedido;
+    p.CNPJ = Func::SomenteDigitos(pedido.CNPJ);
+    if (!Func::ValidaCPFCNPJ(p.CNPJ)) {
+        m_engine.GerarException(QStringLiteral("CNPJ: %1, inválido.").arg(p.CNPJ));
         return false;
     }
-    TCTeInutilizacao& servico = Inutilizacao();
-    servico.CNPJ = digitos;
-    servico.Justificativa = justificativa;
-    servico.Ano = ano;
-    servico.Modelo = modelo;
-    servico.Serie = serie;
-    servico.NumeroInicial = inicial;
-    servico.NumeroFinal = final;
-    if (!servico.Executar()) {
-        m_engine.GerarException(servico.Msg);
+    const RespostaInutilizacaoCTe resposta = Inutilizacao().Executar(p);
+    if (!resposta.ok) {
+        m_engine.GerarException(resposta.Msg);
         return false;
     }
     return true;

@@ -58,6 +58,7 @@ public:
 protected:
     TCTeEngine& CTe() const { return m_cte; }
 
+    // Every CT-e service presents the certificate on the connection.
     void Clear() override;
     void InicializarServico() override;
     void FinalizarServico() override;
@@ -81,12 +82,13 @@ private:
     TCTeEngine& m_cte;
 };
 
-class TCTeStatusServico : public TCTeWebService, public DadosStatusServico
+class TCTeStatusServico : public TCTeWebService, private RespostaStatusServico
 {
 public:
     explicit TCTeStatusServico(TCTeEngine& engine);
 
-    void Clear() override;
+    RespostaStatusServico Executar();
+    const RespostaStatusServico& UltimaResposta() const { return *this; }
 
 protected:
     void DefinirServicoEAction() override;
@@ -96,22 +98,28 @@ protected:
     QString GerarMsgErro(const std::exception&) const override;
 };
 
-// Reception of the engine's documents: a lot of CT-e (asynchronous, answered
-// with a receipt number), or one CT-e (layout 4.00) or one CT-e OS sent
-// synchronously and answered with its protocol.
-class TCTeRecepcao : public TCTeWebService, public CabecalhoResposta
-{
-public:
-    explicit TCTeRecepcao(TCTeEngine& engine);
+struct PedidoRecepcaoCTe {
+    QString Lote;
+};
 
-    void Clear() override;
-
-    QString Lote;     // input, survives Clear
+struct RespostaRecepcaoCTe : RespostaServico, CabecalhoResposta {
     QString Recibo;
     int TMed = 0;
     QString Protocolo; // of a document sent synchronously
     QString MsgUnZip;  // the data message before compression (layout 4.00)
     TRetConsSitCTe CTeRetornoSincrono;
+};
+
+// Reception of the engine's documents: a lot of CT-e (asynchronous, answered
+// with a receipt number), or one CT-e (layout 4.00) or one CT-e OS sent
+// synchronously and answered with its protocol.
+class TCTeRecepcao : public TCTeWebService, private RespostaRecepcaoCTe
+{
+public:
+    explicit TCTeRecepcao(TCTeEngine& engine);
+
+    RespostaRecepcaoCTe Executar(const PedidoRecepcaoCTe& pedido);
+    const RespostaRecepcaoCTe& UltimaResposta() const { return *this; }
 
 protected:
     void DefinirURL() override;
@@ -121,42 +129,52 @@ protected:
     QString GerarMsgLog() const override;
     QString GerarPrefixoArquivo() const override
     {
-        return FPLayout != LayCTeRecepcao && !Recibo.isEmpty() ? Recibo : Lote;
+        return FPLayout != LayCTeRecepcao && !Recibo.isEmpty() ? Recibo : m_pedido.Lote;
     }
+    QString DocumentoEmCurso() const override;
 
 private:
     bool ehCTeOS() const;
     // The synchronous answer: one protocol; the document becomes cteProc or
     // cteOSProc.
     bool tratarRespostaSincrona();
+
+    PedidoRecepcaoCTe m_pedido;
+};
+
+struct PedidoRetRecepcaoCTe {
+    QString Recibo;
+};
+
+struct RespostaRetRecepcaoCTe : RespostaServico, CabecalhoResposta {
+    QString cMsg;
+    QString xMsg;
+    QString ChaveCTe;
+    QString Protocolo;
+    int Consultas = 0; // queries made
 };
 
 // Receipt query of a lot, repeated while the lot is in process; the listed
 // documents take their protocols and, when authorised, become processed.
-class TCTeRetRecepcao : public TCTeWebService, public CabecalhoResposta
+class TCTeRetRecepcao : public TCTeWebService, private RespostaRetRecepcaoCTe
 {
 public:
     explicit TCTeRetRecepcao(TCTeEngine& engine);
 
     // Waits AguardarConsultaRet, then queries until the answer is no longer
     // 105 or Tentativas repeats were made; the result of the last answer.
-    bool Executar() override;
-    void Clear() override;
-
-    QString Recibo;   // input, survives Clear
-    QString cMsg;
-    QString xMsg;
-    QString ChaveCTe;
-    QString Protocolo;
-    int Consultas = 0; // queries made by the last Executar
+    RespostaRetRecepcaoCTe Executar(const PedidoRetRecepcaoCTe& pedido);
+    const RespostaRetRecepcaoCTe& UltimaResposta() const { return *this; }
 
 protected:
+    void Clear() override;
     void DefinirURL() override;
     void DefinirServicoEAction() override;
     void DefinirDadosMsg() override;
     bool TratarResposta() override;
     QString GerarMsgLog() const override;
-    QString GerarPrefixoArquivo() const override { return Recibo; }
+    QString GerarPrefixoArquivo() const override { return m_pedido.Recibo; }
+    QString DocumentoEmCurso() const override { return m_pedido.Recibo; }
 
 private:
     bool processarProtocolos();
@@ -164,30 +182,36 @@ private:
         QString xml;
         TProcCTe dados;
     };
+    PedidoRetRecepcaoCTe m_pedido;
     QList<ProtocoloRecebido> m_protocolos;
     QStringList m_chavesAnteriores;
+};
+
+struct PedidoConsultaCTe {
+    QString chave;
+    // Files each event of the answer as its own procEventoCTe (the program
+    // leaves it off).
+    bool ExtrairEventos = false;
+};
+
+struct RespostaConsultaCTe : RespostaServico, CabecalhoResposta {
+    QString CTeChave; // the key's digits (from the protocol when not asked)
+    QString Protocolo;
+    TRetConsSitCTe Retorno;
+    QString RetCTeDFe;
 };
 
 // Situation query of one key: authorised, cancelled (old-style or by event),
 // with the document's events; a listed document with the key takes the
 // protocol and is filed again.
-class TCTeConsulta : public TCTeWebService, public CabecalhoResposta
+class TCTeConsulta : public TCTeWebService, private RespostaConsultaCTe
 {
 public:
     explicit TCTeConsulta(TCTeEngine& engine);
 
-    void Clear() override;
-
-    // Keeps the key's digits; an invalid key raises "Chave "<key>" inválida.".
-    void setCTeChave(const QString& chave);
-    const QString& CTeChave() const { return m_chave; }
-
-    QString Protocolo;
-    TRetConsSitCTe Retorno;
-    QString RetCTeDFe;
-    // Files each event of the answer as its own procEventoCTe (input,
-    // survives Clear; the program leaves it off).
-    bool ExtrairEventos = false;
+    // An invalid key raises "Chave "<key>" inválida." before anything is sent.
+    RespostaConsultaCTe Executar(const PedidoConsultaCTe& pedido);
+    const RespostaConsultaCTe& UltimaResposta() const { return *this; }
 
 protected:
     void DefinirURL() override;
@@ -197,24 +221,17 @@ protected:
     bool TratarResposta() override;
     QString GerarMsgLog() const override;
     QString GerarPrefixoArquivo() const override { return m_chave; }
+    QString DocumentoEmCurso() const override { return m_chave; }
 
 private:
     // The answer's events, each filed on its own when SalvarEvento is on.
     void arquivarEventos();
 
-    QString m_chave; // input, survives Clear
+    PedidoConsultaCTe m_pedido;
+    QString m_chave; // the request's key, digits only
 };
 
-// Voiding of numbers never used; the processed voiding is kept and filed
-// for 102 and also for 682.
-class TCTeInutilizacao : public TCTeWebService, public CabecalhoResposta
-{
-public:
-    explicit TCTeInutilizacao(TCTeEngine& engine);
-
-    void Clear() override;
-
-    // Inputs, kept by Clear.
+struct PedidoInutilizacaoCTe {
     QString CNPJ;
     int Modelo = 57;
     int Serie = 0;
@@ -222,10 +239,24 @@ public:
     int NumeroInicial = 0;
     int NumeroFinal = 0;
     QString Justificativa;
+};
 
+struct RespostaInutilizacaoCTe : RespostaServico, CabecalhoResposta {
+    PedidoInutilizacaoCTe PedidoEnviado; // what was voided, for the printout
     QString Protocolo;
     QString XML_procInutCTe;
     QString NomeArquivo;
+};
+
+// Voiding of numbers never used; the processed voiding is kept and filed
+// for 102 and also for 682.
+class TCTeInutilizacao : public TCTeWebService, private RespostaInutilizacaoCTe
+{
+public:
+    explicit TCTeInutilizacao(TCTeEngine& engine);
+
+    RespostaInutilizacaoCTe Executar(const PedidoInutilizacaoCTe& pedido);
+    const RespostaInutilizacaoCTe& UltimaResposta() const { return *this; }
 
 protected:
     void DefinirURL() override;
@@ -234,22 +265,31 @@ protected:
     bool TratarResposta() override;
     QString GerarMsgLog() const override;
     QString GerarPrefixoArquivo() const override { return Func::SomenteDigitos(m_id); }
+    QString DocumentoEmCurso() const override { return m_id; }
 
 private:
+    PedidoInutilizacaoCTe m_pedido;
     QString m_id;
 };
 
-// Reception of the engine's event (one per request): the request is built,
-// signed and validated here; accepted events are filed as procEventoCTe.
-class TCTeEnvEvento : public TCTeWebService, public CabecalhoResposta
+struct PedidoEventoCTe {
+    int idLote = 0;
+};
+
+struct RespostaEventoCTe : RespostaServico, CabecalhoResposta {
+    TRetEventoCTe EventoRetorno;
+};
+
+// Reception of the engine's events (EventoCTe, one request): the request is
+// built, signed and validated here; accepted events are filed as
+// procEventoCTe and their results go back to the engine's event list.
+class TCTeEnvEvento : public TCTeWebService, private RespostaEventoCTe
 {
 public:
     explicit TCTeEnvEvento(TCTeEngine& engine);
 
-    void Clear() override;
-
-    int idLote = 0;   // input, survives Clear
-    TRetEventoCTe EventoRetorno;
+    RespostaEventoCTe Executar(const PedidoEventoCTe& pedido);
+    const RespostaEventoCTe& UltimaResposta() const { return *this; }
 
 protected:
     void DefinirURL() override;
@@ -258,7 +298,11 @@ protected:
     void DefinirEnvelopeSoap() override;
     bool TratarResposta() override;
     QString GerarMsgLog() const override;
-    QString GerarPrefixoArquivo() const override { return QString::number(idLote); }
+    QString GerarPrefixoArquivo() const override { return QString::number(m_pedido.idLote); }
+    QString DocumentoEmCurso() const override;
+
+private:
+    PedidoEventoCTe m_pedido;
 };
 
 // The services of the CT-e engine (the ones built so far).
@@ -277,8 +321,7 @@ public:
 
     // Voids the numbers; refuses an invalid CNPJ ("CNPJ: <digits>, inválido.")
     // and raises the service's Msg when it is not accepted.
-    bool Inutiliza(const QString& cnpj, const QString& justificativa, int ano, int modelo, int serie, int inicial,
-                   int final);
+    bool Inutiliza(const PedidoInutilizacaoCTe& pedido);
 
     // Sends the lot (in layout 4.00 the single CT-e) and, when a receipt came
     // back, queries it; raises the service's Msg when one of them fails.
@@ -287,6 +330,15 @@ public:
     bool EnviaOS(const QString& lote);
 
 private:
+    // The one document's key, else the lot: what a refusal is about.
+    QString DocumentoDoLote(const QString& lote) const;
+    // Sends the lot and, when a receipt came back, queries it. A send whose
+    // answer may have been lost (see RespostaPerdida) consults the keys.
+    bool Transmitir(const QString& lote);
+    // Consults the keys the send left without an authorisation; raises
+    // `falha` with what each one came to unless all are authorised now.
+    bool Recuperar(const EngineError& falha, const QString& recibo);
+
     TCTeEngine& m_engine;
     std::unique_ptr<TCTeStatusServico> m_status;
     std::unique_ptr<TCTeRecepcao> m_enviar;

@@ -4,6 +4,7 @@
 #include "engine/mdfe/mdfewebservices.h"
 
 #include "common/func.h"
+#include "engine/common/respostaperdida.h"
 #include "engine/common/tabelaservicos.h"
 #include "engine/common/validacaoschema.h"
 
@@ -129,8 +130,13 @@ bool TMDFeEngine::Enviar(int lote, bool imprimir, bool sincrono)
                            .arg(quantidade));
         return false;
     }
+    RespostaPerdida::ManterCodigoNumerico(m_manifestos->Items(0), m_manifestos->Items(0).MDFe().ide.cMDF);
     m_manifestos->Assinar();
     m_manifestos->Validar();
+    // On disk before it leaves: an answer lost on the way is matched with
+    // the signed manifest later.
+    if (!RespostaPerdida::ArquivarAssinado(*this, m_manifestos->Items(0)))
+        return false;
     const bool enviado = m_webServices->Envia(QString::number(lote));
     if (enviado && imprimir && m_damdfe) {
         for (int i = 0; i < m_manifestos->Count(); ++i)
@@ -147,15 +153,11 @@ bool TMDFeEngine::Consultar(const QString& chave)
         return false;
     }
     TMDFeConsulta& consulta = m_webServices->Consulta();
-    if (!chave.trimmed().isEmpty()) {
-        consulta.setMDFeChave(chave);
-        return consulta.Executar();
-    }
+    if (!chave.trimmed().isEmpty())
+        return consulta.Executar({chave}).ok;
     bool ok = true;
-    for (int i = 0; i < m_manifestos->Count(); ++i) {
-        consulta.setMDFeChave(m_manifestos->Items(i).NumID());
-        ok = consulta.Executar() && ok;
-    }
+    for (int i = 0; i < m_manifestos->Count(); ++i)
+        ok = consulta.Executar({m_manifestos->Items(i).NumID()}).ok && ok;
     return ok;
 }
 
@@ -207,18 +209,13 @@ bool TMDFeEngine::EnviarEvento(int idLote)
             || evento.tpEvento == TTipoEventoMDFe::teEncerramento;
         if (pedeProtocolo && evento.detEvento.nProt.trimmed().isEmpty()) {
             evento.detEvento.nProt = manifesto->MDFe().procMDFe.nProt;
-            if (evento.detEvento.nProt.isEmpty()) {
-                TMDFeConsulta& consulta = m_webServices->Consulta();
-                consulta.setMDFeChave(chave);
-                consulta.Executar();
-                evento.detEvento.nProt = consulta.Retorno.protMDFe.nProt;
-            }
+            if (evento.detEvento.nProt.isEmpty())
+                evento.detEvento.nProt = m_webServices->Consulta().Executar({chave}).Retorno.protMDFe.nProt;
         }
     }
-    TMDFeEnvEvento& servico = m_webServices->EnvEvento();
-    servico.idLote = idLote;
-    if (!servico.Executar()) {
-        GerarException(servico.Msg);
+    const RespostaEventoMDFe resposta = m_webServices->EnvEvento().Executar({idLote});
+    if (!resposta.ok) {
+        GerarException(EngineError(resposta.Msg, {EtapaErro::Resposta, Func::SomenteDigitos(evento.chMDFe), {}}));
         return false;
     }
     return true;
@@ -226,9 +223,7 @@ bool TMDFeEngine::EnviarEvento(int idLote)
 
 bool TMDFeEngine::ConsultarMDFeNaoEnc(const QString& cnpj)
 {
-    TMDFeConsNaoEnc& servico = m_webServices->ConsMDFeNaoEnc();
-    servico.CNPJCPF = cnpj;
-    return servico.Executar();
+    return m_webServices->ConsMDFeNaoEnc().Executar({cnpj}).ok;
 }
 
 QString TMDFeEngine::GetURLQRCode(const TMDFe& mdfe)

@@ -16,11 +16,15 @@ TMDFeEnvEvento::TMDFeEnvEvento(TMDFeEngine& engine, TEventoMDFe& eventos)
     ArqResp = QStringLiteral("eve");
 }
 
-void TMDFeEnvEvento::Clear()
+RespostaEventoMDFe TMDFeEnvEvento::Executar(const PedidoEventoMDFe& pedido)
 {
-    TMDFeWebService::Clear();
-    LimparCabecalho();
-    EventoRetorno = TRetEventoMDFe();
+    m_pedido = pedido;
+    return Rodar<RespostaEventoMDFe>(*this);
+}
+
+QString TMDFeEnvEvento::DocumentoEmCurso() const
+{
+    return m_eventos.Evento.isEmpty() ? QString() : Func::SomenteDigitos(m_eventos.Evento[0].InfEvento.chMDFe);
 }
 
 void TMDFeEnvEvento::DefinirServicoEAction()
@@ -31,11 +35,11 @@ void TMDFeEnvEvento::DefinirServicoEAction()
 void TMDFeEnvEvento::DefinirDadosMsg()
 {
     if (m_eventos.Evento.isEmpty())
-        throw MDFeEngineError(QStringLiteral("ERRO: Nenhum Evento adicionado ao Lote"));
+        throw MDFeEngineError(QStringLiteral("ERRO: Nenhum Evento adicionado ao Lote"), {EtapaErro::Envio, {}, {}});
     const auto& conf = MDFe().Configuracoes();
     // A fresh request with the service's lot, environment and data version.
     TEventoMDFe pedido;
-    pedido.idLote = idLote;
+    pedido.idLote = m_pedido.idLote;
     pedido.Versao = VersaoServico.toDouble();
     for (const TItemEventoMDFe& item : m_eventos.Evento) {
         TItemEventoMDFe& copia = pedido.Evento.New();
@@ -63,7 +67,7 @@ bool TMDFeEnvEvento::TratarResposta()
     xMotivo = EventoRetorno.xMotivo;
     Msg = xMotivo;
     tpAmb = EventoRetorno.retEvento.isEmpty() ? 0 : EnumParaStr(EventoRetorno.tpAmb).toInt();
-    m_eventos.idLote = idLote;
+    m_eventos.idLote = m_pedido.idLote;
     if (!EventoDFe::Registrado(cStat))
         return false;
 

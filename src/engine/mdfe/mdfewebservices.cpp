@@ -7,6 +7,7 @@
 #include "engine/common/eventodfe.h"
 #include "common/func.h"
 #include "engine/common/leitorxml.h"
+#include "engine/common/respostaperdida.h"
 #include "engine/mdfe/mdfeenvevento.h"
 
 #include <QDir>
@@ -64,10 +65,9 @@ TMDFeStatusServico::TMDFeStatusServico(TMDFeEngine& engine)
     ArqResp = QStringLiteral("sta");
 }
 
-void TMDFeStatusServico::Clear()
+RespostaStatusServico TMDFeStatusServico::Executar()
 {
-    TMDFeWebService::Clear();
-    LimparStatus();
+    return Rodar<RespostaStatusServico>(*this);
 }
 
 void TMDFeStatusServico::DefinirServicoEAction()
@@ -102,7 +102,8 @@ QString TMDFeStatusServico::GerarMsgErro(const std::exception&) const
 }
 
 TMDFeWebServices::TMDFeWebServices(TMDFeEngine& engine)
-    : m_status(std::make_unique<TMDFeStatusServico>(engine))
+    : m_engine(engine)
+    , m_status(std::make_unique<TMDFeStatusServico>(engine))
     , m_enviar(std::make_unique<TMDFeRecepcao>(engine))
     , m_consulta(std::make_unique<TMDFeConsulta>(engine))
     , m_consNaoEnc(std::make_unique<TMDFeConsNaoEnc>(engine))
@@ -112,10 +113,33 @@ TMDFeWebServices::TMDFeWebServices(TMDFeEngine& engine)
 
 bool TMDFeWebServices::Envia(const QString& lote)
 {
-    m_enviar->Lote = lote;
-    if (!m_enviar->Executar())
-        throw MDFeEngineError(m_enviar->Msg);
-    return true;
+    RespostaRecepcaoMDFe resposta;
+    try {
+        resposta = m_enviar->Executar({lote});
+    } catch (const EngineError& e) {
+        if (!RespostaPerdida::FalhaNaTroca(e, m_enviar->UltimaResposta().troca))
+            throw;
+        return Recuperar(e);
+    }
+    if (resposta.ok)
+        return true;
+    const auto& lista = m_engine.Manifestos();
+    const MDFeEngineError recusa(resposta.Msg,
+                                 {EtapaErro::Resposta, lista.isEmpty() ? QString() : lista.Items(0).NumID(), {}});
+    if (RespostaPerdida::SemResposta(resposta) || RespostaPerdida::Duplicidade(resposta.cStat))
+        return Recuperar(recusa);
+    throw recusa;
+}
+
+bool TMDFeWebServices::Recuperar(const EngineError& falha)
+{
+    auto& lista = m_engine.Manifestos();
+    const QStringList pendentes = RespostaPerdida::Recuperar(
+        m_engine, lista, [this](Manifesto& item) { return m_consulta->Executar({item.NumID()}); });
+    if (pendentes.isEmpty() && !lista.isEmpty() && lista.Items(0).Confirmado())
+        return true;
+    const QString mensagem = falha.mensagem();
+    throw MDFeEngineError(pendentes.isEmpty() ? mensagem : mensagem + u'\n' + pendentes.join(u'\n'), falha.contexto());
 }
 
 TMDFeWebServices::~TMDFeWebServices() = default;
@@ -233,13 +257,16 @@ TMDFeRecepcao::TMDFeRecepcao(TMDFeEngine& engine)
     ArqResp = QStringLiteral("rec");
 }
 
-void TMDFeRecepcao::Clear()
+RespostaRecepcaoMDFe TMDFeRecepcao::Executar(const PedidoRecepcaoMDFe& pedido)
 {
-    TMDFeWebService::Clear();
-    MsgUnZip.clear();
-    LimparCabecalho();
-    Protocolo.clear();
-    chMDFe.clear();
+    m_pedido = pedido;
+    return Rodar<RespostaRecepcaoMDFe>(*this);
+}
+
+QString TMDFeRecepcao::DocumentoEmCurso() const
+{
+    const auto& lista = MDFe().Manifestos();
+    return lista.isEmpty() ? QString() : lista.Items(0).NumID();
 }
 
 void TMDFeRecepcao::DefinirURL()
@@ -320,23 +347,14 @@ TMDFeConsulta::TMDFeConsulta(TMDFeEngine& engine)
     ArqResp = QStringLiteral("sit");
 }
 
-void TMDFeConsulta::Clear()
+RespostaConsultaMDFe TMDFeConsulta::Executar(const PedidoConsultaMDFe& pedido)
 {
-    TMDFeWebService::Clear();
-    LimparCabecalho();
-    Protocolo.clear();
-    Cancelado = false;
-    Encerrado = false;
-    Retorno = {};
-    RetMDFeDFe.clear();
-}
-
-void TMDFeConsulta::setMDFeChave(const QString& chave)
-{
-    const QString digitos = Func::SomenteDigitos(chave);
+    const QString digitos = Func::SomenteDigitos(pedido.chave);
     if (!ChaveAcesso::Valida(digitos))
-        throw EngineError(QStringLiteral("Chave \"%1\" inválida.").arg(chave));
+        throw EngineError(QStringLiteral("Chave \"%1\" inválida.").arg(pedido.chave),
+                          {EtapaErro::Envio, pedido.chave, {}});
     m_chave = digitos;
+    return Rodar<RespostaConsultaMDFe>(*this);
 }
 
 void TMDFeConsulta::DefinirURL()
@@ -359,6 +377,7 @@ void TMDFeConsulta::DefinirDadosMsg()
 
 bool TMDFeConsulta::TratarResposta()
 {
+    MDFeChave = m_chave;
     RetWS = SeparaDados(RetornoWS, QStringLiteral("mdfeConsultaMDFResult")).trimmed();
     QString erro;
     if (!RetWS.isEmpty() && !Retorno.LerXml(RetWS, erro))
@@ -392,6 +411,11 @@ bool TMDFeConsulta::TratarResposta()
     Manifesto* item = porChave(MDFe().Manifestos(), m_chave);
     if (!item)
         return true;
+    // A manifest signed here and not processed yet takes only the
+    // authorisation of what it signed, whatever ValidarDigest says.
+    if (!item->Processado() && !Retorno.protMDFe.nProt.isEmpty())
+        RespostaPerdida::ExigirDigest(MDFe(), m_chave, item->MDFe().signature.DigestValue, Retorno.protMDFe.digVal,
+                                      Retorno.protMDFe.nProt, RetWS, item->CalcularNomeArquivoCompleto());
     const QString protocoloXml = EventoDFe::Recortar(RetWS, QStringLiteral("protMDFe"));
     aplicarProtocolo(MDFe(), *item, Retorno.protMDFe, protocoloXml, versao.isEmpty() ? VersaoServico : versao,
                      Qt::CaseInsensitive);
@@ -428,11 +452,10 @@ TMDFeConsNaoEnc::TMDFeConsNaoEnc(TMDFeEngine& engine)
     ArqResp = QStringLiteral("cons");
 }
 
-void TMDFeConsNaoEnc::Clear()
+RespostaNaoEncerrados TMDFeConsNaoEnc::Executar(const PedidoNaoEncerrados& pedido)
 {
-    TMDFeWebService::Clear();
-    LimparCabecalho();
-    InfMDFe.clear();
+    m_pedido = pedido;
+    return Rodar<RespostaNaoEncerrados>(*this);
 }
 
 void TMDFeConsNaoEnc::DefinirServicoEAction()
@@ -442,7 +465,7 @@ void TMDFeConsNaoEnc::DefinirServicoEAction()
 
 void TMDFeConsNaoEnc::DefinirDadosMsg()
 {
-    const QString digitos = Func::SomenteDigitos(CNPJCPF);
+    const QString digitos = Func::SomenteDigitos(m_pedido.CNPJCPF);
     const QString tag = digitos.size() == 11 ? QStringLiteral("CPF") : QStringLiteral("CNPJ");
     DadosMsg = QStringLiteral("<consMDFeNaoEnc xmlns=\"%1\" versao=\"%2\"><tpAmb>%3</tpAmb>"
                               "<xServ>CONSULTAR NÃO ENCERRADOS</xServ><%4>%5</%4></consMDFeNaoEnc>")

@@ -21,10 +21,10 @@ public:
     TMDFeWebService(TMDFeEngine& engine, const QString& nomeClasse, const QString& nomeServico,
                     const QString& nomeSchema, TStatusMDFe status);
 
+protected:
     // Every MDF-e service presents the certificate on the connection.
     void Clear() override;
 
-protected:
     TMDFeEngine& MDFe() const { return m_mdfe; }
     // Address of this service for a state and environment.
     void DefinirURLDoEstado(const QString& uf, TTipoAmbiente ambiente);
@@ -40,12 +40,13 @@ private:
     TStatusMDFe m_status;
 };
 
-class TMDFeStatusServico : public TMDFeWebService, public DadosStatusServico
+class TMDFeStatusServico : public TMDFeWebService, private RespostaStatusServico
 {
 public:
     explicit TMDFeStatusServico(TMDFeEngine& engine);
 
-    void Clear() override;
+    RespostaStatusServico Executar();
+    const RespostaStatusServico& UltimaResposta() const { return *this; }
 
 protected:
     void DefinirServicoEAction() override;
@@ -64,19 +65,25 @@ struct TRetConsSitMDFe : CabecalhoResposta {
     bool LerXml(const QString& xml, QString& erro);
 };
 
+struct PedidoRecepcaoMDFe {
+    QString Lote;
+};
+
+struct RespostaRecepcaoMDFe : RespostaServico, CabecalhoResposta {
+    QString MsgUnZip; // the data message before compression
+    QString Protocolo;
+    QString chMDFe;
+};
+
 // Synchronous reception of the single listed manifest: the signed MDFe,
 // gzip-compressed and Base64-encoded, answered with its protocol.
-class TMDFeRecepcao : public TMDFeWebService, public CabecalhoResposta
+class TMDFeRecepcao : public TMDFeWebService, private RespostaRecepcaoMDFe
 {
 public:
     explicit TMDFeRecepcao(TMDFeEngine& engine);
 
-    void Clear() override;
-
-    QString Lote; // input, survives Clear
-    QString MsgUnZip; // the data message before compression
-    QString Protocolo;
-    QString chMDFe;
+    RespostaRecepcaoMDFe Executar(const PedidoRecepcaoMDFe& pedido);
+    const RespostaRecepcaoMDFe& UltimaResposta() const { return *this; }
 
 protected:
     void DefinirURL() override;
@@ -84,27 +91,36 @@ protected:
     void DefinirDadosMsg() override;
     bool TratarResposta() override;
     QString GerarMsgLog() const override;
-    QString GerarPrefixoArquivo() const override { return Lote; }
+    QString GerarPrefixoArquivo() const override { return m_pedido.Lote; }
+    QString DocumentoEmCurso() const override;
+
+private:
+    PedidoRecepcaoMDFe m_pedido;
 };
 
-// Situation of one key: authorised, cancelled or closed, with its events;
-// a listed manifest with the key takes the protocol and is filed again.
-class TMDFeConsulta : public TMDFeWebService, public CabecalhoResposta
-{
-public:
-    explicit TMDFeConsulta(TMDFeEngine& engine);
+struct PedidoConsultaMDFe {
+    QString chave;
+};
 
-    void Clear() override;
-
-    // Keeps the key's digits; an invalid key raises "Chave "<key>" inválida.".
-    void setMDFeChave(const QString& chave);
-    const QString& MDFeChave() const { return m_chave; }
-
+struct RespostaConsultaMDFe : RespostaServico, CabecalhoResposta {
+    QString MDFeChave; // the key's digits
     QString Protocolo;
     bool Cancelado = false;
     bool Encerrado = false;
     TRetConsSitMDFe Retorno;
     QString RetMDFeDFe;
+};
+
+// Situation of one key: authorised, cancelled or closed, with its events;
+// a listed manifest with the key takes the protocol and is filed again.
+class TMDFeConsulta : public TMDFeWebService, private RespostaConsultaMDFe
+{
+public:
+    explicit TMDFeConsulta(TMDFeEngine& engine);
+
+    // An invalid key raises "Chave "<key>" inválida." before anything is sent.
+    RespostaConsultaMDFe Executar(const PedidoConsultaMDFe& pedido);
+    const RespostaConsultaMDFe& UltimaResposta() const { return *this; }
 
 protected:
     void DefinirURL() override;
@@ -113,26 +129,32 @@ protected:
     bool TratarResposta() override;
     QString GerarMsgLog() const override;
     QString GerarPrefixoArquivo() const override { return m_chave; }
+    QString DocumentoEmCurso() const override { return m_chave; }
 
 private:
-    QString m_chave; // input, survives Clear
+    QString m_chave; // the request's key, digits only
 };
 
-// The authorised manifests of a CNPJ that are not closed yet.
-class TMDFeConsNaoEnc : public TMDFeWebService, public CabecalhoResposta
-{
-public:
-    explicit TMDFeConsNaoEnc(TMDFeEngine& engine);
+struct PedidoNaoEncerrados {
+    QString CNPJCPF;
+};
 
-    void Clear() override;
-
-    QString CNPJCPF; // input, survives Clear
-
+struct RespostaNaoEncerrados : RespostaServico, CabecalhoResposta {
     struct Item {
         QString chMDFe;
         QString nProt;
     };
     QList<Item> InfMDFe;
+};
+
+// The authorised manifests of a CNPJ that are not closed yet.
+class TMDFeConsNaoEnc : public TMDFeWebService, private RespostaNaoEncerrados
+{
+public:
+    explicit TMDFeConsNaoEnc(TMDFeEngine& engine);
+
+    RespostaNaoEncerrados Executar(const PedidoNaoEncerrados& pedido);
+    const RespostaNaoEncerrados& UltimaResposta() const { return *this; }
 
 protected:
     void DefinirServicoEAction() override;
@@ -140,7 +162,11 @@ protected:
     bool TratarResposta() override;
     QString GerarMsgLog() const override;
     QString GerarMsgErro(const std::exception&) const override;
-    QString GerarPrefixoArquivo() const override { return CNPJCPF; }
+    QString GerarPrefixoArquivo() const override { return m_pedido.CNPJCPF; }
+    QString DocumentoEmCurso() const override { return m_pedido.CNPJCPF; }
+
+private:
+    PedidoNaoEncerrados m_pedido;
 };
 
 class TMDFeWebServices
@@ -155,10 +181,17 @@ public:
     TMDFeConsNaoEnc& ConsMDFeNaoEnc() { return *m_consNaoEnc; }
     TMDFeEnvEvento& EnvEvento() { return *m_envEvento; }
 
-    // Sends the single manifest; raises the service's Msg when not authorised.
+    // Sends the single manifest; raises the service's Msg when not
+    // authorised. A send whose answer may have been lost (see
+    // RespostaPerdida) consults the key.
     bool Envia(const QString& lote);
 
 private:
+    // Consults the key the send left without an authorisation; raises
+    // `falha` with what it came to unless it is authorised now.
+    bool Recuperar(const EngineError& falha);
+
+    TMDFeEngine& m_engine;
     std::unique_ptr<TMDFeStatusServico> m_status;
     std::unique_ptr<TMDFeRecepcao> m_enviar;
     std::unique_ptr<TMDFeConsulta> m_consulta;

@@ -1016,9 +1016,11 @@ bool TDACTEPrinter::PrepareReportEvento()
     return m_preparado.Paginas() > 0;
 }
 
-bool TDACTEPrinter::PrepareReportInutilizacao()
+bool TDACTEPrinter::PrepareReportInutilizacao(const RespostaInutilizacaoCTe& inut)
 {
-    const TCTeInutilizacao& inut = Motor().WebServices().Inutilizacao();
+    // Without a state in the answer the Id takes the engine's: a printer
+    // with no engine stops here.
+    const QString id = IdInutilizacao(inut);
     if (inut.cStat == 0)
         throw ErroRelatorio(QStringLiteral("INUTILIZAÇÃO não foi assinalada."));
     const ModeloRelatorio modelo = CarregarModelo(Tipo::Inutilizacao);
@@ -1028,15 +1030,15 @@ bool TDACTEPrinter::PrepareReportInutilizacao()
     m_qrCode.clear();
     ConjuntoDados& d = m_dados.Obter(QStringLiteral("Inutilizacao"));
     d.Acrescentar();
-    d.Atribuir(QStringLiteral("ID"), IdInutilizacao());
-    d.Atribuir(QStringLiteral("CNPJ"), Func::FormataCNPJ_CPF(inut.CNPJ));
+    d.Atribuir(QStringLiteral("ID"), id);
+    d.Atribuir(QStringLiteral("CNPJ"), Func::FormataCNPJ_CPF(inut.PedidoEnviado.CNPJ));
     d.Atribuir(QStringLiteral("nProt"), inut.Protocolo);
-    d.Atribuir(QStringLiteral("Modelo"), inut.Modelo);
-    d.Atribuir(QStringLiteral("Serie"), inut.Serie);
-    d.Atribuir(QStringLiteral("Ano"), inut.Ano);
-    d.Atribuir(QStringLiteral("nCTIni"), inut.NumeroInicial);
-    d.Atribuir(QStringLiteral("nCTFin"), inut.NumeroFinal);
-    d.Atribuir(QStringLiteral("xJust"), inut.Justificativa);
+    d.Atribuir(QStringLiteral("Modelo"), inut.PedidoEnviado.Modelo);
+    d.Atribuir(QStringLiteral("Serie"), inut.PedidoEnviado.Serie);
+    d.Atribuir(QStringLiteral("Ano"), inut.PedidoEnviado.Ano);
+    d.Atribuir(QStringLiteral("nCTIni"), inut.PedidoEnviado.NumeroInicial);
+    d.Atribuir(QStringLiteral("nCTFin"), inut.PedidoEnviado.NumeroFinal);
+    d.Atribuir(QStringLiteral("xJust"), inut.PedidoEnviado.Justificativa);
     d.Atribuir(QStringLiteral("versao"), inut.versao);
     d.Atribuir(QStringLiteral("TpAmb"), inut.tpAmb == 2 ? L("Homologação") : L("Produção"));
     d.Atribuir(QStringLiteral("verAplic"), inut.verAplic);
@@ -1048,16 +1050,15 @@ bool TDACTEPrinter::PrepareReportInutilizacao()
     return m_preparado.Paginas() > 0;
 }
 
-QString TDACTEPrinter::IdInutilizacao() const
+QString TDACTEPrinter::IdInutilizacao(const RespostaInutilizacaoCTe& inut) const
 {
-    const TCTeInutilizacao& inut = Motor().WebServices().Inutilizacao();
     TInutCTe pedido;
     pedido.cUF = inut.cUF > 0 ? inut.cUF : Motor().Configuracoes().WebServices().UFCodigo();
-    pedido.CNPJ = inut.CNPJ;
-    pedido.modelo = inut.Modelo;
-    pedido.serie = inut.Serie;
-    pedido.nCTIni = inut.NumeroInicial;
-    pedido.nCTFin = inut.NumeroFinal;
+    pedido.CNPJ = inut.PedidoEnviado.CNPJ;
+    pedido.modelo = inut.PedidoEnviado.Modelo;
+    pedido.serie = inut.PedidoEnviado.Serie;
+    pedido.nCTIni = inut.PedidoEnviado.NumeroInicial;
+    pedido.nCTFin = inut.PedidoEnviado.NumeroFinal;
     return pedido.MontarId();
 }
 
@@ -1071,9 +1072,10 @@ const RelatorioPreparado* TDACTEPrinter::GetPreparedReportEvento()
     return !m_fastFileEvento.trimmed().isEmpty() && PrepareReportEvento() ? &m_preparado : nullptr;
 }
 
-const RelatorioPreparado* TDACTEPrinter::GetPreparedReportInutilizacao()
+const RelatorioPreparado* TDACTEPrinter::GetPreparedReportInutilizacao(const RespostaInutilizacaoCTe& inutilizacao)
 {
-    return !m_fastFileInutilizacao.trimmed().isEmpty() && PrepareReportInutilizacao() ? &m_preparado : nullptr;
+    return !m_fastFileInutilizacao.trimmed().isEmpty() && PrepareReportInutilizacao(inutilizacao) ? &m_preparado
+                                                                                                   : nullptr;
 }
 
 // ---------------------------------------------------------------- output
@@ -1125,16 +1127,16 @@ void TDACTEPrinter::ImprimirEVENTOPDF()
               L("Conhecimento de Transporte Eletrônico - Evento"));
 }
 
-void TDACTEPrinter::ImprimirINUTILIZACAO()
+void TDACTEPrinter::ImprimirINUTILIZACAO(const RespostaInutilizacaoCTe& inutilizacao)
 {
-    if (PrepareReportInutilizacao())
+    if (PrepareReportInutilizacao(inutilizacao))
         Imprimir(m_preparado);
 }
 
-void TDACTEPrinter::ImprimirINUTILIZACAOPDF()
+void TDACTEPrinter::ImprimirINUTILIZACAOPDF(const RespostaInutilizacaoCTe& inutilizacao)
 {
-    if (!PrepareReportInutilizacao())
+    if (!PrepareReportInutilizacao(inutilizacao))
         return;
-    GravarPdf(Func::SomenteDigitos(IdInutilizacao()) + QStringLiteral("-procInutCTe.pdf"),
+    GravarPdf(Func::SomenteDigitos(IdInutilizacao(inutilizacao)) + QStringLiteral("-procInutCTe.pdf"),
               L("Inutilização de Numeração"));
 }

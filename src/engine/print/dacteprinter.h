@@ -58,16 +58,16 @@ public:
     void ImprimirDACTEPDF(TCTe* cte) override;
     void ImprimirEVENTO() override;
     void ImprimirEVENTOPDF() override;
-    void ImprimirINUTILIZACAO() override;
-    void ImprimirINUTILIZACAOPDF() override;
+    void ImprimirINUTILIZACAO(const RespostaInutilizacaoCTe& inutilizacao) override;
+    void ImprimirINUTILIZACAOPDF(const RespostaInutilizacaoCTe& inutilizacao) override;
 
     bool PrepareReport(TCTe* cte = nullptr);
     bool PrepareReportEvento();
-    bool PrepareReportInutilizacao();
+    bool PrepareReportInutilizacao(const RespostaInutilizacaoCTe& inutilizacao);
     // The prepared report, or null when the matching template setting is empty.
     const RelatorioPreparado* GetPreparedReport(TCTe* cte = nullptr);
     const RelatorioPreparado* GetPreparedReportEvento();
-    const RelatorioPreparado* GetPreparedReportInutilizacao();
+    const RelatorioPreparado* GetPreparedReportInutilizacao(const RespostaInutilizacaoCTe& inutilizacao);
 
     // The datasets of the last document or event loaded (for the tests and
     // for templates run elsewhere).
@@ -84,7 +84,7 @@ private:
     void CarregarIdentificacao(const TCTe& c);
     void CarregarParametros(const TCTe& c, const QString& nomeTomador);
     void GravarPdf(const QString& nomePadrao, const QString& titulo, const QString& subpasta = {});
-    QString IdInutilizacao() const;
+    QString IdInutilizacao(const RespostaInutilizacaoCTe& inut) const;
     TCTeEngine& Motor() const;
 
     QString m_fastFile;
