@@ -240,11 +240,16 @@ private slots:
             QStringList pastas{ValidacaoSchema::PacoteSchemas(mdfe, 3.0)};
             if (!mdfe)
                 pastas << QStringLiteral("SchemasCTe400");
+            // ...and that schema declares the kind's root element.
             bool achado = false;
             for (const QString& pasta : pastas) {
                 double versao = 4.0;
+                const QString arquivo =
+                    ValidacaoSchema::AchaArquivoSchema(base.filePath(pasta), QLatin1String(t.schema), versao);
+                QFile f(arquivo);
                 achado = achado
-                    || !ValidacaoSchema::AchaArquivoSchema(base.filePath(pasta), QLatin1String(t.schema), versao).isEmpty();
+                    || (!arquivo.isEmpty() && f.open(QIODevice::ReadOnly)
+                        && f.readAll().contains(QByteArray("element name=\"") + t.raiz + '"'));
             }
             QVERIFY2(achado, t.raiz);
             QCOMPARE(*t.documento == 0, *t.assinado == 0);

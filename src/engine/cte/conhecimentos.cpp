@@ -42,21 +42,28 @@ OpcoesXmlCTe opcoesDoMotor(const TConfiguracoesCTe& c)
     return o;
 }
 
-// Closing tags of a document kind and of its processing wrappers, in the
-// order the kinds are recognised.
+// A signed CT-e kind and the closing tags of its processed forms.
 struct TiposDocumento {
     QString documento;
     QStringList envelopes;
 };
 
+// Closing tags of each signed CT-e kind and of its processed forms (the
+// processed root, and the older wrapper named after its schema), from the
+// table of document kinds, in the table's order.
 const std::vector<TiposDocumento>& tiposDocumento()
 {
-    static const std::vector<TiposDocumento> tipos{
-        {QStringLiteral("CTeOS"), {QStringLiteral("cteOSProc"), QStringLiteral("procCTeOS")}},
-        {QStringLiteral("GTVe"), {QStringLiteral("GTVeProc"), QStringLiteral("procGTVe")}},
-        {QStringLiteral("CTeSimp"), {QStringLiteral("cteSimpProc"), QStringLiteral("procCTeSimp")}},
-        {QStringLiteral("CTe"), {QStringLiteral("cteProc"), QStringLiteral("procCTe")}},
-    };
+    static const std::vector<TiposDocumento> tipos = [] {
+        std::vector<TiposDocumento> lista;
+        for (const TipoDocumentoDFe& t : TiposDFe::Todos())
+            if (t.familia == FamiliaDFe::CTe && !t.processado && qstrcmp(t.assinado, "infCte") == 0)
+                lista.push_back({QString::fromLatin1(t.raiz), {}});
+        for (const TipoDocumentoDFe& t : TiposDFe::Todos())
+            for (TiposDocumento& d : lista)
+                if (t.processado && d.documento == QLatin1String(t.documento))
+                    d.envelopes << QString::fromLatin1(t.raiz) << QString::fromLatin1(t.schema);
+        return lista;
+    }();
     return tipos;
 }
 
