@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
@@ -42,6 +43,52 @@ QStringDecoder decodificadorXml(const QString& nome)
 }
 
 } // namespace
+
+namespace {
+
+void marcaDoctype(void* contexto, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    auto* ctx = static_cast<xmlParserCtxtPtr>(contexto);
+    *static_cast<bool*>(ctx->_private) = true;
+    xmlStopParser(ctx); // nothing after a DOCTYPE is read
+}
+
+} // namespace
+
+bool XmlSeguroBemFormado(const QByteArray& utf8, QString& erro)
+{
+    if (utf8.size() > TamanhoMaximoXml) {
+        erro = QStringLiteral(" --> 0 - ") + excedeLimite(utf8.size());
+        return false;
+    }
+    xmlParserCtxtPtr ctx = xmlCreateMemoryParserCtxt(utf8.constData(), static_cast<int>(utf8.size()));
+    if (!ctx) {
+        erro = QStringLiteral(" --> 0 - sem memória");
+        return false;
+    }
+    // No callbacks but the one that sees a DOCTYPE: the parser checks the
+    // text without building anything.
+    bool doctype = false;
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.internalSubset = marcaDoctype;
+    *ctx->sax = sax;
+    ctx->userData = ctx;
+    ctx->_private = &doctype;
+    xmlCtxtUseOptions(ctx, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlParseDocument(ctx);
+    const bool ok = ctx->wellFormed && !doctype;
+    if (doctype) {
+        erro = QStringLiteral(" --> 0 - DOCTYPE não permitido");
+    } else if (!ok) {
+        const xmlError* e = xmlCtxtGetLastError(ctx);
+        erro = QStringLiteral(" --> %1 - %2")
+                   .arg(e ? e->code : 0)
+                   .arg(e && e->message ? QString::fromUtf8(e->message).trimmed() : QString());
+    }
+    xmlFreeParserCtxt(ctx);
+    return ok;
+}
 
 DocXml LerXmlSeguro(const QByteArray& utf8, QString& erro)
 {

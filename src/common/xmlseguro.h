@@ -28,6 +28,9 @@ constexpr qint64 TamanhoMaximoXml = 50LL * 1024 * 1024;
 // the nesting depth (libxml2's default of 256 levels); text longer than
 // TamanhoMaximoXml is refused before parsing.
 DocXml LerXmlSeguro(const QByteArray& utf8, QString& erro);
+// The same checks without building the tree, for a caller that needs only
+// to know the text is sound (UTF-8 text without an encoding declaration).
+bool XmlSeguroBemFormado(const QByteArray& utf8, QString& erro);
 
 // Local name of the root element of a parsed document.
 QString NomeDaRaiz(_xmlDoc* doc);

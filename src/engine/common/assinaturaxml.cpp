@@ -411,13 +411,20 @@ QString AssinaturaXml::Assinar(const QString& xml, const QString& elementoDocume
     // no DOCTYPE, bounded depth and size. The quick path below then only
     // spares building the signature through the tree.
     QString erro;
-    DocXml doc = LerXmlSeguro(texto.toUtf8(), erro);
-    if (!doc)
-        throw EngineError(QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\"") + erro,
-                          {EtapaErro::Leitura, {}, erro.trimmed()});
+    const QByteArray utf8 = texto.toUtf8();
+    const auto falhaLeitura = [&erro] {
+        return EngineError(QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\"") + erro,
+                           {EtapaErro::Leitura, {}, erro.trimmed()});
+    };
+    if (!XmlSeguroBemFormado(utf8, erro))
+        throw falhaLeitura();
 
     if (const auto rapido = assinarTexto(texto, elementoDocumento, elementoAssinado, certificado, opcoes))
         return tinhaDeclaracaoUtf8 ? QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + *rapido : *rapido;
+
+    DocXml doc = LerXmlSeguro(utf8, erro);
+    if (!doc)
+        throw falhaLeitura();
 
     xmlNodePtr raiz = xmlDocGetRootElement(doc.get());
     xmlNodePtr documento = acharElemento(raiz, elementoDocumento.toUtf8().constData());
