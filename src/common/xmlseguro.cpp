@@ -42,9 +42,30 @@ QStringDecoder decodificadorXml(const QString& nome)
     return QStringDecoder();
 }
 
-} // namespace
+// Never the network, never a message printed by libxml2 itself.
+constexpr int OpcoesLeitura = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
-namespace {
+// Fiscal documents never carry a DTD; one here could only smuggle in
+// entities, so the document is refused.
+const QString ErroDoctype = QStringLiteral(" --> 0 - DOCTYPE não permitido");
+
+// " --> " + code + " - " + message, as every caller shows it.
+QString erroDoParser(xmlParserCtxtPtr ctx)
+{
+    const xmlError* e = xmlCtxtGetLastError(ctx);
+    return QStringLiteral(" --> %1 - %2")
+        .arg(e ? e->code : 0)
+        .arg(e && e->message ? QString::fromUtf8(e->message).trimmed() : QString());
+}
+
+// A text past the limit is refused before the parser sees it.
+bool grandeDemais(const QByteArray& utf8, QString& erro)
+{
+    if (utf8.size() <= TamanhoMaximoXml)
+        return false;
+    erro = QStringLiteral(" --> 0 - ") + excedeLimite(utf8.size());
+    return true;
+}
 
 void marcaDoctype(void* contexto, const xmlChar*, const xmlChar*, const xmlChar*)
 {
@@ -57,10 +78,8 @@ void marcaDoctype(void* contexto, const xmlChar*, const xmlChar*, const xmlChar*
 
 bool XmlSeguroBemFormado(const QByteArray& utf8, QString& erro)
 {
-    if (utf8.size() > TamanhoMaximoXml) {
-        erro = QStringLiteral(" --> 0 - ") + excedeLimite(utf8.size());
+    if (grandeDemais(utf8, erro))
         return false;
-    }
     xmlParserCtxtPtr ctx = xmlCreateMemoryParserCtxt(utf8.constData(), static_cast<int>(utf8.size()));
     if (!ctx) {
         erro = QStringLiteral(" --> 0 - sem memória");
@@ -75,46 +94,34 @@ bool XmlSeguroBemFormado(const QByteArray& utf8, QString& erro)
     *ctx->sax = sax;
     ctx->userData = ctx;
     ctx->_private = &doctype;
-    xmlCtxtUseOptions(ctx, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlCtxtUseOptions(ctx, OpcoesLeitura);
     xmlParseDocument(ctx);
     const bool ok = ctx->wellFormed && !doctype;
-    if (doctype) {
-        erro = QStringLiteral(" --> 0 - DOCTYPE não permitido");
-    } else if (!ok) {
-        const xmlError* e = xmlCtxtGetLastError(ctx);
-        erro = QStringLiteral(" --> %1 - %2")
-                   .arg(e ? e->code : 0)
-                   .arg(e && e->message ? QString::fromUtf8(e->message).trimmed() : QString());
-    }
+    if (doctype)
+        erro = ErroDoctype;
+    else if (!ok)
+        erro = erroDoParser(ctx);
     xmlFreeParserCtxt(ctx);
     return ok;
 }
 
 DocXml LerXmlSeguro(const QByteArray& utf8, QString& erro)
 {
-    if (utf8.size() > TamanhoMaximoXml) {
-        erro = QStringLiteral(" --> 0 - ") + excedeLimite(utf8.size());
+    if (grandeDemais(utf8, erro))
         return {};
-    }
     xmlParserCtxtPtr ctx = xmlNewParserCtxt();
     if (!ctx) {
         erro = QStringLiteral(" --> 0 - sem memória");
         return {};
     }
-    xmlDocPtr doc = xmlCtxtReadMemory(ctx, utf8.constData(), static_cast<int>(utf8.size()), nullptr, "UTF-8",
-                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!doc) {
-        const xmlError* e = xmlCtxtGetLastError(ctx);
-        erro = QStringLiteral(" --> %1 - %2")
-                   .arg(e ? e->code : 0)
-                   .arg(e && e->message ? QString::fromUtf8(e->message).trimmed() : QString());
-    }
+    xmlDocPtr doc =
+        xmlCtxtReadMemory(ctx, utf8.constData(), static_cast<int>(utf8.size()), nullptr, "UTF-8", OpcoesLeitura);
+    if (!doc)
+        erro = erroDoParser(ctx);
     xmlFreeParserCtxt(ctx);
-    // Fiscal documents never carry a DTD; one here could only smuggle in
-    // entities, so the document is refused.
     if (doc && (doc->intSubset || doc->extSubset)) {
         xmlFreeDoc(doc);
-        erro = QStringLiteral(" --> 0 - DOCTYPE não permitido");
+        erro = ErroDoctype;
         return {};
     }
     return DocXml(doc);
