@@ -1,5 +1,10 @@
 #include "data/dm.h"
 
+#include "engine/cte/cteengine.h"
+#include "engine/mdfe/mdfeengine.h"
+#include "engine/print/dacteprinter.h"
+#include "engine/print/damdfeprinter.h"
+
 #include "data/dataerror.h"
 #include "data/identificadorsql.h"
 #include "common/inifile.h"
@@ -64,6 +69,7 @@ TDM::TDM(const QString& pastaExecutavel, QObject* parent)
     TRPrinc = Transacao(nomeConexao("TRPrinc"));
     TRPrinc2 = Transacao(nomeConexao("TRPrinc2"));
     TRAux = Transacao(nomeConexao("TRAux"));
+    ligaMotores();
 }
 
 TDM::~TDM()
@@ -350,18 +356,11 @@ QSqlRecord TDM::QParametros()
     if (!TRPrinc2.ativa())
         TRPrinc2.inicia();
     QSqlQuery q = executa(TRPrinc2.db(),
-                          QStringLiteral("SELECT P.*, E.EST_EMP, PG.CAMINHO_LOGOMARCA_DANFE FROM PARAMETROS_CTE P "
+                          QStringLiteral("SELECT P.*, E.EST_EMP, E.TIPO_EMP, PG.CAMINHO_LOGOMARCA_DANFE FROM PARAMETROS_CTE P "
                                          "INNER JOIN EMPRESA E ON (E.COD_EMP = P.COD_EMP) "
                                          "LEFT JOIN PARAMETROS PG ON (PG.COD_EMP = P.COD_EMP) WHERE P.COD_EMP = ?"),
                           {iEmp});
     return q.next() ? q.record() : QSqlRecord();
-}
-
-void TDM::CarregaParametros(int /*cteOS*/)
-{
-    const QSqlRecord parametros = QParametros();
-    RNTRC = parametros.value(QStringLiteral("RNTRC")).toString();
-    CIOT = parametros.value(QStringLiteral("CIOT")).toString();
 }
 
 bool TDM::EstruturaAntiga()

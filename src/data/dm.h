@@ -1,17 +1,30 @@
 #pragma once
 // The main data module: local configuration, the database connections and
-// their named transactions, next codes and one-value look-ups. No windows:
-// messages reach the user through whoever catches the DataError.
+// their named transactions, next codes and one-value look-ups, and the
+// document engines with their printers and mail settings, loaded from the
+// selected company's parameters. No windows: messages reach the user through
+// the user-interface port or whoever catches the DataError.
 
 #include "data/conexaobanco.h"
+#include "data/enviaemail.h"
 #include "data/transacao.h"
+#include "engine/cte/pcnconversao.h"
 
+#include <QDate>
+#include <QJsonObject>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <memory>
+
+class TCTeEngine;
+class TMDFeEngine;
+class TDACTEPrinter;
+class TDAMDFEPrinter;
 
 class TDM : public QObject
 {
@@ -97,9 +110,50 @@ public:
     // Re-reads the selected company's parameters (PARAMETROS_CTE joined with
     // EMPRESA and PARAMETROS) on TRPrinc2; an empty record when there is no row.
     QSqlRecord QParametros();
-    // Loads the selected company's parameters for the session (RNTRC, CIOT);
-    // the document engines take theirs from here once they exist.
-    void CarregaParametros(int cteOS);
+
+    // The engines, their printers and the mail settings, wired together at
+    // construction and alive as long as the module.
+    TCTeEngine& CTe() { return *m_cte; }
+    TMDFeEngine& MDFe() { return *m_mdfe; }
+    TDACTEPrinter& DACQR() { return *m_dacte; }
+    TDAMDFEPrinter& MDFeDAMDFE() { return *m_damdfe; }
+    TEnviaEmail& EnviaEmail() { return *m_email; }
+
+    // Loads the selected company's parameters into both engines and both
+    // printers (and RNTRC, CIOT, PathMensal); with `cteOS` the CT-e engine
+    // issues CT-e OS. Reports its own failures through the user-interface
+    // port and returns; the engines keep what was applied before a failure.
+    void CarregaParametros(bool cteOS);
+    // PDF folder of the DACTE printer + M + YYYYMM + M, M being "CTe" (57)
+    // or "CTeOS" (67), empty for other models.
+    QString GetPathPDF(int modelo, const QDate& data) const;
+    // `pasta` without its last `nivel` levels: cut at "\\" (and at "/", the
+    // separator of the folders on this system).
+    static QString GetPathAnterior(const QString& pasta, int nivel);
+
+    // Layout of the CT-e and CT-e OS: key "VersaoLayout" of section "CTe" of
+    // the local INI, "4.00" (the default) or "3.00".
+    TVersaoCTe VersaoLayoutCTe() const;
+    // The issuer's tax regime code (CRT) of layout 4.00, from the company's
+    // TIPO_EMP as last loaded: Simples Nacional for 0, regime normal
+    // otherwise; crtNenhum in layout 3.00 or before any load.
+    TpcnCRT CRT() const { return m_crt; }
+
+    // Loads the company's SMTP settings (PARAMETROS) into EnviaEmail.
+    void ConfigurarEmail();
+
+    // Performs an HTTPS GET of base + caminho and returns the body as a JSON
+    // object (an empty object when it is not one). The server certificate is
+    // verified (TLS 1.2 or newer); throws DataError, in Portuguese, when the
+    // service cannot be reached or answers an HTTP error. Safe to call from a
+    // worker thread (it touches no connection of the module).
+    QJsonObject consultaJSON(const QString& base, const QString& caminho) const;
+    // Base addresses of the public look-ups (section "ConsultasWeb" of the
+    // local INI, keys "CNPJ" and "CEP"), with the public services as default,
+    // and the extra CA file trusted for them (key "ArquivoCA").
+    QString enderecoConsultaCNPJ() const;
+    QString enderecoConsultaCEP() const;
+    QString arquivoCAConsultas() const;
 
     // True when VEICULOS.P_RNTRC is still an integer column: the structure is
     // older than this program and the updater must run.
@@ -113,9 +167,19 @@ private:
     auto emTransacaoPropria(Passo passo);
     QString configuracaoSegura(const char* variavel, const QString& chave, const QString& padrao) const;
 
+    void ligaMotores();
+    void CTeStatusChange();
+    void MDFeStatusChange();
+
     QString m_pasta;
     QString m_prefixo;
     ConexaoBanco m_conexao;
+    std::unique_ptr<TCTeEngine> m_cte;
+    std::unique_ptr<TMDFeEngine> m_mdfe;
+    std::unique_ptr<TDACTEPrinter> m_dacte;
+    std::unique_ptr<TDAMDFEPrinter> m_damdfe;
+    std::unique_ptr<TEnviaEmail> m_email;
+    TpcnCRT m_crt = crtNenhum;
 };
 
 extern TDM* DM;

@@ -6,6 +6,7 @@
 #include "engine/print/errorelatorio.h"
 #include "engine/cte/eventocte.h"
 #include "engine/print/formatacao.h"
+#include "common/arquivoduravel.h"
 #include "common/func.h"
 #include "engine/cte/inutcte.h"
 #include "engine/common/tabelaservicos.h"
@@ -1080,10 +1081,25 @@ const RelatorioPreparado* TDACTEPrinter::GetPreparedReportInutilizacao(const Res
 
 // ---------------------------------------------------------------- output
 
-void TDACTEPrinter::GravarPdf(const QString& nomePadrao, const QString& titulo, const QString& subpasta)
+void TDACTEPrinter::GravarPdf(const QString& nomePadrao, const QString& titulo, int modelo, const QDate& data,
+                              const QString& subpasta)
 {
     const QString arquivo = PrepararArquivoPDF(nomePadrao, subpasta);
-    m_preparado.GravarPdf(arquivo, Propriedades(titulo, titulo, titulo));
+    const QByteArray pdf = m_preparado.Pdf(Propriedades(titulo, titulo, titulo));
+    QString erro;
+    if (!ArquivoDuravel::Gravar(arquivo, pdf, erro))
+        throw ErroRelatorio(erro);
+    if (!PastaMensalPDF)
+        return;
+    const QString pasta = PastaMensalPDF(modelo, data);
+    if (pasta.isEmpty())
+        return;
+    if (!QDir().mkpath(pasta))
+        throw ErroRelatorio(QStringLiteral("Não foi possível criar a pasta \"%1\" do PDF. Verifique se o disco está "
+                                           "disponível e se o usuário pode gravar nela.")
+                                .arg(QDir::toNativeSeparators(pasta)));
+    if (!ArquivoDuravel::Gravar(QDir(pasta).filePath(QFileInfo(arquivo).fileName()), pdf, erro))
+        throw ErroRelatorio(erro);
 }
 
 void TDACTEPrinter::ImprimirDACTE(TCTe* cte)
@@ -1105,7 +1121,7 @@ void TDACTEPrinter::ImprimirDACTEPDF(TCTe* cte)
             PathPDF(), literal, ultimo.emit_.CNPJ, ultimo.emit_.IE, ultimo.ide.dhEmi.date(), literal));
     }
     GravarPdf(Func::SomenteDigitos(ultimo.infCTe.Id) + QStringLiteral("-cte.pdf"),
-              L("Conhecimento de Transporte Eletrônico"), subpasta);
+              L("Conhecimento de Transporte Eletrônico"), ultimo.ide.mod, ultimo.ide.dhEmi.date(), subpasta);
 }
 
 void TDACTEPrinter::ImprimirEVENTO()
@@ -1124,7 +1140,8 @@ void TDACTEPrinter::ImprimirEVENTOPDF()
                                                  CTeConversao::VersaoDoDouble(evento.versaoEvento))
                            : evento.Id;
     GravarPdf(Func::SomenteDigitos(id) + QStringLiteral("-procEventoCTe.pdf"),
-              L("Conhecimento de Transporte Eletrônico - Evento"));
+              L("Conhecimento de Transporte Eletrônico - Evento"), Motor().Configuracoes().Geral().ModeloDFCodigo(),
+              evento.dhEvento.date());
 }
 
 void TDACTEPrinter::ImprimirINUTILIZACAO(const RespostaInutilizacaoCTe& inutilizacao)
@@ -1138,5 +1155,6 @@ void TDACTEPrinter::ImprimirINUTILIZACAOPDF(const RespostaInutilizacaoCTe& inuti
     if (!PrepareReportInutilizacao(inutilizacao))
         return;
     GravarPdf(Func::SomenteDigitos(IdInutilizacao(inutilizacao)) + QStringLiteral("-procInutCTe.pdf"),
-              L("Inutilização de Numeração"));
+              L("Inutilização de Numeração"), inutilizacao.PedidoEnviado.Modelo,
+              inutilizacao.dhRecbto.isValid() ? inutilizacao.dhRecbto.date() : QDate::currentDate());
 }

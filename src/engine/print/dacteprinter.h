@@ -7,6 +7,8 @@
 #include "engine/print/dfereport.h"
 #include "engine/print/relatoriopreparado.h"
 
+#include <QDate>
+
 #include <functional>
 
 class TDACTEPrinter : public DactePrinterBase, public TDFeReport
@@ -49,6 +51,11 @@ public:
     void setImprimirHoraSaida(bool valor) { m_imprimirHoraSaida = valor; }
     QString ImprimirHoraSaida_Hora() const { return m_imprimirHoraSaidaHora; }
     void setImprimirHoraSaida_Hora(const QString& valor) { m_imprimirHoraSaidaHora = valor; }
+    // When set, every PDF written is also filed, under the same name, in the
+    // folder this gives for the document's model and date (the folder is
+    // created). The program points it at its month folders.
+    std::function<QString(int modelo, const QDate& data)> PastaMensalPDF;
+
     bool EPECEnviado() const { return m_epecEnviado; }
     void setEPECEnviado(bool valor) { m_epecEnviado = valor; }
 
@@ -83,7 +90,8 @@ private:
     void CarregarDocumento(const TCTe& cte);
     void CarregarIdentificacao(const TCTe& c);
     void CarregarParametros(const TCTe& c, const QString& nomeTomador);
-    void GravarPdf(const QString& nomePadrao, const QString& titulo, const QString& subpasta = {});
+    void GravarPdf(const QString& nomePadrao, const QString& titulo, int modelo, const QDate& data,
+                   const QString& subpasta = {});
     QString IdInutilizacao(const RespostaInutilizacaoCTe& inut) const;
     TCTeEngine& Motor() const;
 
