@@ -6,12 +6,13 @@ INSERT INTO EMPRESA (COD_EMP, RAZAO_EMP, EST_EMP, CODIGO_MUNICIPIO, CID_EMP, MOS
   CADASTRAR_CLIENTE_SEM_CPF, TIPO_EMP, TIPO_CARGA_BALANCA, CALCULA_ST, PERFIL_EFD, TIPO_ATIVIDADE_EFD, VERSAO_EFD)
 VALUES (1, 'EMPRESA TESTE', 'SP', '3550308', 'São Paulo', 'S', 'S', 0, 0, 'N', 'C', 1, 0);
 
--- Homologation (test) environment; library choices: cryOpenSSL, httpOpenSSL,
--- xsLibXml2, TLS 1.2, libOpenSSL.
+-- Homologation (test) environment; library choices: cryWinCrypt (the
+-- certificate store folder, which finds the company's certificate by its
+-- serial number), httpWinHttp, xsLibXml2, TLS 1.2, libWinCrypt.
 INSERT INTO PARAMETROS_CTE (COD_EMP, SERIE, NUMERO_INICIAL, IMPRESSAO, TIPO_EMISSAO, AMBIENTE, SALVAR_LOGS,
   MDFE_SERIE, MDFE_NUMERO, MDFE_HAMBIENTE, MDFE_IMP, CTEOS_SERIE, CTEOS_NUMERO,
   CRYPTLIB, HTTPLIB, XMLSIGNLIB, SSLTYPE, SSLLIB, TP_EMISSAO)
-VALUES (1, 1, 0, 'R', 0, 1, 'S', 1, 1, 1, 'R', 1, 0, 1, 3, 4, 5, 1, '0');
+VALUES (1, 1, 0, 'R', 0, 1, 'S', 1, 1, 1, 'R', 1, 0, 3, 2, 4, 5, 4, '0');
 
 INSERT INTO PARAMETROS (COD_EMP, SMTP_TIPO, SMTP_PORTA, SMTP_AUT) VALUES (1, 2, 587, 1);
 

@@ -353,8 +353,9 @@ bool TDM::Acesso(const QString& funcao, const QString& tipo)
 
 QSqlRecord TDM::QParametros()
 {
-    if (!TRPrinc2.ativa())
-        TRPrinc2.inicia();
+    // A transaction sees the database as it was when it started: a new one
+    // sees what the company register (or another workstation) saved since.
+    TRPrinc2.reinicia();
     QSqlQuery q = executa(TRPrinc2.db(),
                           QStringLiteral("SELECT P.*, E.EST_EMP, E.TIPO_EMP, PG.CAMINHO_LOGOMARCA_DANFE FROM PARAMETROS_CTE P "
                                          "INNER JOIN EMPRESA E ON (E.COD_EMP = P.COD_EMP) "

@@ -108,7 +108,8 @@ public:
     bool Acesso(const QString& funcao, const QString& tipo);
 
     // Re-reads the selected company's parameters (PARAMETROS_CTE joined with
-    // EMPRESA and PARAMETROS) on TRPrinc2; an empty record when there is no row.
+    // EMPRESA and PARAMETROS) on TRPrinc2, restarted first so it sees what was
+    // saved since; an empty record when there is no row.
     QSqlRecord QParametros();
 
     // The engines, their printers and the mail settings, wired together at

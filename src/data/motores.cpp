@@ -176,12 +176,17 @@ void TDM::CarregaParametros(bool cteOS)
         return;
     }
 
+    QStringList recusadas;
     try {
         const QString cnpj = pastaDoCNPJ(sCNPJEmpresa);
-        const QString base = texto(p, "PASTA_BASE");
+        // A company without a base folder files under the program's "XMLs",
+        // the company register's default, never under the current folder.
+        const QString base = texto(p, "PASTA_BASE").isEmpty()
+                                 ? combina(TArquivosConf::PastaPrograma(), QStringLiteral("XMLs"))
+                                 : texto(p, "PASTA_BASE");
         const QString pastaCTe = combina(base, cnpj + QStringLiteral("/CTe"));
         const QString pastaMDFe = combina(base, cnpj + QStringLiteral("/MDFe"));
-        const QString programa = QDir(m_pasta).absolutePath();
+        const QString programa = TArquivosConf::PastaPrograma();
         const QString uf = texto(p, "EST_EMP");
 
         // CT-e files.
@@ -212,19 +217,28 @@ void TDM::CarregaParametros(bool cteOS)
         if (tipoEmissao >= teNormal && tipoEmissao <= teSVCSP)
             m_cte->Configuracoes().Geral().setFormaEmissao(static_cast<TTipoEmissao>(tipoEmissao));
 
-        // The published schemas shipped beside the program; the engine picks
-        // the package of its layout.
-        m_cte->Configuracoes().Arquivos().setPathSchemas(combina(programa, QStringLiteral("Schemas")));
+        // The schemas stay the engine's default: the published packages
+        // shipped beside the program, the one of the layout in use.
         m_cte->Configuracoes().Geral().setSalvar(texto(p, "SALVAR_LOGS") == u"S");
         defineServicos(*m_cte, uf);
         defineAmbiente(*m_cte, inteiro(p, "AMBIENTE", -1));
 
         // MDF-e libraries, in this order (the engine may adjust the others).
+        // A choice this platform does not have is told at the end: the rest
+        // of the company's settings must still be loaded, or the engine would
+        // file and sign with those of the previous company.
         auto& geralMDFe = m_mdfe->Configuracoes().Geral();
-        geralMDFe.setSSLLib(opcao(p, "SSLLIB", libCapicom, libCustom + 1));
-        geralMDFe.setSSLCryptLib(opcao(p, "CRYPTLIB", cryCapicom, cryWinCrypt + 1));
-        geralMDFe.setSSLHttpLib(opcao(p, "HTTPLIB", httpWinINet, httpIndy + 1));
-        geralMDFe.setSSLXmlSignLib(opcao(p, "XMLSIGNLIB", xsMsXmlCapicom, xsLibXml2 + 1));
+        const auto aplica = [&recusadas](const auto& passo) {
+            try {
+                passo();
+            } catch (const EngineError& erro) {
+                recusadas << QString::fromUtf8(erro.what());
+            }
+        };
+        aplica([&] { geralMDFe.setSSLLib(opcao(p, "SSLLIB", libCapicom, libCustom + 1)); });
+        aplica([&] { geralMDFe.setSSLCryptLib(opcao(p, "CRYPTLIB", cryCapicom, cryWinCrypt + 1)); });
+        aplica([&] { geralMDFe.setSSLHttpLib(opcao(p, "HTTPLIB", httpWinINet, httpIndy + 1)); });
+        aplica([&] { geralMDFe.setSSLXmlSignLib(opcao(p, "XMLSIGNLIB", xsMsXmlCapicom, xsLibXml2 + 1)); });
         m_mdfe->SSL().setSSLType(opcao(p, "SSLTYPE", LT_all, LT_SSHv2 + 1));
 
         // DACTE printer.
@@ -263,7 +277,6 @@ void TDM::CarregaParametros(bool cteOS)
 
         // MDF-e engine.
         auto& arqMDFe = m_mdfe->Configuracoes().Arquivos();
-        arqMDFe.setPathSchemas(combina(programa, QStringLiteral("Schemas")));
         arqMDFe.setPathMDFe(combina(pastaMDFe, QStringLiteral("Transmitidas")));
         arqMDFe.setSepararPorCNPJ(false);
         arqMDFe.setSepararPorModelo(true);
@@ -288,6 +301,10 @@ void TDM::CarregaParametros(bool cteOS)
         m_damdfe->setSite({});
         m_damdfe->setPathPDF(combina(pastaMDFe, QStringLiteral("PDFs")));
         m_damdfe->setUsuario(QStringLiteral("Usuário: ") + UsuarioStr);
+        if (!recusadas.isEmpty())
+            throw DataError(QStringLiteral("As bibliotecas escolhidas para o MDF-e não existem neste sistema (%1). "
+                                           "Escolha SSLLib libWinCrypt nas configurações da empresa.")
+                                .arg(recusadas.join(QStringLiteral("; "))));
     } catch (const DataError& erro) {
         KDialog(QStringLiteral("Erro ao carregar Parâmetros"), TituloErro, QStringLiteral("ERRO"), erro.mensagem());
     } catch (const EngineError& erro) {
