@@ -6,9 +6,34 @@
 
 #include "engine/print/dfereport.h"
 
+#include <QPrintPreviewDialog>
+
 #include <functional>
 
 class QPrinter;
+
+// Qt's preview (zoom, pages, page set-up, the printer dialog behind "print")
+// with one more action: "Salvar PDF", the same pages written to a file.
+class TfrmVisualizacao : public QPrintPreviewDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmVisualizacao(const RelatorioPreparado& relatorio, QWidget* parent = nullptr);
+
+    // Asks where to save; the file dialog by default, replaceable in tests.
+    // Empty: cancelled.
+    std::function<QString()> EscolherArquivo;
+
+    QAction* acaoSalvarPdf() const { return m_salvarPdf; }
+
+public slots:
+    // Writes the PDF durably; a failure is told, the old file stays.
+    void salvarPdf();
+
+private:
+    const RelatorioPreparado& m_relatorio;
+    QAction* m_salvarPdf = nullptr;
+};
 
 namespace ImpressaoPapel {
 
