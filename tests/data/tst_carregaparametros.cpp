@@ -40,6 +40,8 @@ private slots:
     void caminhos();
     void pdfTambemNaPastaDoMes();
     void textosDeStatus();
+    void configuracaoDeEmail_data();
+    void configuracaoDeEmail();
 
 private:
     void parametros(const QString& atribuicoes);
@@ -331,6 +333,39 @@ void TstCarregaParametros::textosDeStatus()
                                              QStringLiteral("Eviando dados do MDF-e..."),
                                              QStringLiteral("Eviando evento...")}));
     QVERIFY(!m_ui.statusAberto);
+}
+
+void TstCarregaParametros::configuracaoDeEmail_data()
+{
+    QTest::addColumn<int>("tipo");
+    QTest::addColumn<bool>("ssl");
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("nenhuma") << 0 << false << false;
+    QTest::newRow("SSL") << 1 << true << false;
+    QTest::newRow("TLS") << 2 << false << true;
+    QTest::newRow("SSL+TLS") << 3 << true << true;
+}
+
+void TstCarregaParametros::configuracaoDeEmail()
+{
+    QFETCH(int, tipo);
+    QFETCH(bool, ssl);
+    QFETCH(bool, tls);
+    m_banco->executa(QStringLiteral("update PARAMETROS set SMTP_HOST = ' smtp.exemplo.com.br ', SMTP_PORTA = 587, "
+                                    "SMTP_TIPO = %1, SMTP_EMAIL = 'fretes@exemplo.com.br', SMTP_NOME = 'Fretes', "
+                                    "SMTP_USUARIO = 'fretes@exemplo.com.br', SMTP_SENHA = 'x1', SMTP_ASSUNTO = "
+                                    "'Documentos', SMTP_MEN = '<b>Segue</b>' where COD_EMP = 1")
+                         .arg(tipo));
+    dm().ConfigurarEmail();
+    const TEnviaEmail& email = dm().EnviaEmail();
+    QCOMPARE(email.Host, QStringLiteral("smtp.exemplo.com.br"));
+    QCOMPARE(email.Porta, 587);
+    QCOMPARE(email.Remetente, QStringLiteral("fretes@exemplo.com.br"));
+    QCOMPARE(email.Senha(), QStringLiteral("x1"));
+    QCOMPARE(email.SSL, ssl);
+    QCOMPARE(email.TLSAutomatico, tls);
+    QVERIFY(email.CorpoHtml.contains(QStringLiteral("<body>\r\n<b>Segue</b>\r\n</body>")));
+    QCOMPARE(dm().CTe().MAIL(), &dm().EnviaEmail());
 }
 
 QTEST_MAIN(TstCarregaParametros)
