@@ -27,6 +27,11 @@ bool KDialog(const QString& texto, const QString& titulo, const QString& tipo, c
     return UI().mensagem(texto, titulo, tipo, detalhes);
 }
 
+void ShowErrosValidacao(const QString& alertas, const QString& erros, const QString& erroCompleto)
+{
+    UI().errosValidacao(alertas, erros, erroCompleto);
+}
+
 bool InterfaceGravada::mensagem(const QString& texto, const QString& titulo, const QString& tipo,
                                 const QString& detalhes)
 {

@@ -22,6 +22,9 @@ public:
     // One line of progress while a long operation runs; `fechaStatus` ends it.
     virtual void status(const QString& texto) = 0;
     virtual void fechaStatus() = 0;
+    // The validation-errors list: the engine's alert lines, the document's
+    // validation error and the complete error text.
+    virtual void errosValidacao(const QString& alertas, const QString& erros, const QString& erroCompleto) = 0;
 };
 
 // The implementation in use; a recording one until the program installs its own.
@@ -32,9 +35,12 @@ void defineInterfaceUsuario(InterfaceUsuario* ui);
 // The message dialog as the data modules and windows call it: text, title, kind
 // ("INFO", "ERRO", …) and optional details shown under "Leia mais".
 bool KDialog(const QString& texto, const QString& titulo, const QString& tipo, const QString& detalhes = {});
+// The validation-errors list as the data modules call it.
+void ShowErrosValidacao(const QString& alertas, const QString& erros, const QString& erroCompleto);
 
-// Records every message and status line; answers questions from a queue
-// (default: the first button). Used by tests and by obrantel-cli.
+// Records every message, status line and validation-errors list; answers
+// questions from a queue (default: the first button). Used by tests and by
+// obrantel-cli.
 class InterfaceGravada : public InterfaceUsuario
 {
 public:
@@ -42,12 +48,21 @@ public:
     {
         QString texto, titulo, tipo, detalhes;
     };
+    struct ErrosValidacao
+    {
+        QString alertas, erros, erroCompleto;
+    };
 
     bool mensagem(const QString& texto, const QString& titulo, const QString& tipo, const QString& detalhes) override;
     void status(const QString& texto) override { linhasStatus << texto; statusAberto = true; }
     void fechaStatus() override { statusAberto = false; }
+    void errosValidacao(const QString& alertas, const QString& erros, const QString& erroCompleto) override
+    {
+        listasErros.append({alertas, erros, erroCompleto});
+    }
 
     QList<Mensagem> mensagens;
+    QList<ErrosValidacao> listasErros;
     QList<bool> respostas; // answers to give, first first; then `respostaPadrao`
     bool respostaPadrao = true;
     QStringList linhasStatus;

@@ -1,6 +1,7 @@
 #include "dataui/interfacejanelas.h"
 
 #include "dataui/frmdialog.h"
+#include "dataui/frmerrosvalidacao.h"
 #include "dataui/frmstatus.h"
 
 #include <QApplication>
@@ -29,4 +30,12 @@ void InterfaceJanelas::fechaStatus()
 {
     if (frmStatus)
         frmStatus->close();
+}
+
+void InterfaceJanelas::errosValidacao(const QString& alertas, const QString& erros, const QString& erroCompleto)
+{
+    // A status window on top would hide the list.
+    if (frmStatus)
+        frmStatus->hide();
+    TfrmErrosValidacao::ShowErros(alertas, erros, erroCompleto, m_principal);
 }
