@@ -136,7 +136,8 @@ TfrmErrosValidacao::TfrmErrosValidacao(const QString& alertas, const QString& /*
         m_memo->show();
     }
 
-    // F10 must reach the window whichever control has the focus.
+    // F10 must reach the window before whichever control has the focus.
+    installEventFilter(this);
     for (QWidget* filho : findChildren<QWidget*>())
         filho->installEventFilter(this);
 }
@@ -171,15 +172,6 @@ bool TfrmErrosValidacao::eventFilter(QObject* objeto, QEvent* evento)
         return true;
     }
     return QDialog::eventFilter(objeto, evento);
-}
-
-void TfrmErrosValidacao::keyPressEvent(QKeyEvent* evento)
-{
-    if (evento->key() == Qt::Key_F10) {
-        alternaVisao();
-        return;
-    }
-    QDialog::keyPressEvent(evento);
 }
 
 void TfrmErrosValidacao::ShowErros(const QString& Alertas, const QString& Erros, const QString& ErroCompleto,
