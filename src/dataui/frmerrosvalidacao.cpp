@@ -11,8 +11,8 @@
 
 namespace {
 
-// The two omissions of a CT-e that the schema's error text names but the
-// writer cannot alert on: searched (case-sensitive) when there are no alerts.
+// The two commonest omissions of a CT-e, put in plain words when only the
+// error text names them (no alert lines); the search is case-sensitive.
 struct Embutido
 {
     const char* palavra;
