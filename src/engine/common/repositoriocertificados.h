@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace RepositorioCertificados {
 
 // The store folder: the environment variable OBRANTEL_PASTA_CERTIFICADOS
@@ -22,5 +24,15 @@ QList<TDadosCertificado> ListaCertificados(const QString& pasta, const QString& 
 // spaces, compared ignoring case and spaces) is `numeroSerie`. Raises
 // "Certificado Série: \"...\", não encontrado!" when none.
 QByteArray PfxPorNumeroSerie(const QString& pasta, const QString& numeroSerie, const QString& senha);
+
+// Copies the PFX file `arquivoPfx` into the store folder `pasta` (created
+// owner-only when missing) as "<serial number>.pfx", readable by its owner
+// only. The file is opened with `senha` first and handed to `verificar`
+// (which throws EngineError to refuse it) before anything is written, so a
+// refused file leaves the store as it was. A file of that name with other
+// bytes is never replaced. Returns the certificate's data; raises
+// EngineError with a Portuguese text.
+TDadosCertificado ImportarPFX(const QString& pasta, const QString& arquivoPfx, const QString& senha,
+                              const std::function<void(const TDadosCertificado&)>& verificar = {});
 
 } // namespace RepositorioCertificados
