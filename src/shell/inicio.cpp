@@ -1,5 +1,9 @@
 #include "shell/inicio.h"
 
+#ifdef OBRANTEL_CADASTRO_EMPRESA
+#include "company/frmcademp.h"
+#endif
+
 #include "data/dataerror.h"
 #include "engine/common/dfessl.h"
 #include "data/dm.h"
@@ -9,6 +13,7 @@
 #include "shell/encerramentosinal.h"
 #include "shell/frmsenha.h"
 #include "shell/instanciaunica.h"
+#include "shell/janelas.h"
 #include "dataui/interfacejanelas.h"
 #include "shell/processos.h"
 
@@ -32,6 +37,16 @@ void iniciaBackupRetaguarda(const TDM& dm)
 
 } // namespace
 
+void ligaCadastroEmpresa([[maybe_unused]] TDM& dm)
+{
+#ifdef OBRANTEL_CADASTRO_EMPRESA
+    Janelas().TfrmCadEmp_NovaEmpresa = [&dm] { TfrmCadEmp::NovaEmpresa(dm, QApplication::activeWindow()); };
+    Janelas().TfrmCadEmp_EditarEmpresa = [&dm](int codigo) {
+        TfrmCadEmp::EditarEmpresa(dm, codigo, QApplication::activeWindow());
+    };
+#endif
+}
+
 int executaObrantel(QApplication& app)
 {
     EncerramentoPorSinal encerramento;
@@ -51,6 +66,7 @@ int executaObrantel(QApplication& app)
 
     TDM dm(pasta);
     DM = &dm;
+    ligaCadastroEmpresa(dm);
     // Declared after the data module, so it runs before the module's
     // connections are closed.
     struct SaidaPorSinal {
