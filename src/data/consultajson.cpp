@@ -1,13 +1,69 @@
+// The public CNPJ and postal-code look-ups of the company register.
+
 #include "data/dm.h"
 
 #include "data/dataerror.h"
+#include "engine/common/transportehttp.h"
 
-// Placeholder until the look-ups are built.
-QJsonObject TDM::consultaJSON(const QString&, const QString&) const
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QUrl>
+
+namespace {
+
+constexpr int TempoLimiteMs = 15000;
+
+QString configuracao(const TDM& dm, const char* chave)
 {
-    throw DataError(QStringLiteral("Consulta indisponível"));
+    return dm.LeIni(TDM::ArquivoIni, QStringLiteral("ConsultasWeb"), QLatin1String(chave)).trimmed();
 }
 
-QString TDM::enderecoConsultaCNPJ() const { return {}; }
-QString TDM::enderecoConsultaCEP() const { return {}; }
-QString TDM::arquivoCAConsultas() const { return {}; }
+} // namespace
+
+QString TDM::enderecoConsultaCNPJ() const
+{
+    const QString valor = configuracao(*this, "CNPJ");
+    return valor.isEmpty() ? QStringLiteral("https://receitaws.com.br") : valor;
+}
+
+QString TDM::enderecoConsultaCEP() const
+{
+    const QString valor = configuracao(*this, "CEP");
+    return valor.isEmpty() ? QStringLiteral("https://viacep.com.br") : valor;
+}
+
+QString TDM::arquivoCAConsultas() const
+{
+    return configuracao(*this, "ArquivoCA");
+}
+
+QJsonObject TDM::consultaJSON(const QString& base, const QString& caminho) const
+{
+    QString endereco = base.trimmed();
+    while (endereco.endsWith(u'/'))
+        endereco.chop(1);
+    RequisicaoHttp requisicao;
+    requisicao.Url = endereco + caminho;
+    requisicao.Accept = QStringLiteral("text/html, */*");
+    requisicao.UserAgent = QStringLiteral("Mozilla/5.0 (Windows NT 6.1; WOW64; rv:12.0) Gecko/20100101 Firefox/12.0");
+    requisicao.MimeType = QStringLiteral("application/x-www-form-urlencoded");
+    // The server is verified and old protocols are refused: these answers
+    // fill the company's fiscal identification.
+    requisicao.TLS12OuMaior = true;
+    requisicao.ArquivoCA = arquivoCAConsultas();
+    requisicao.TimeOutMs = TempoLimiteMs;
+
+    const QString servico = QUrl(endereco).host().isEmpty() ? endereco : QUrl(endereco).host();
+    const RespostaHttp resposta = TransporteHttp(requisicao).Executar();
+    if (resposta.CodigoInterno != 0)
+        throw DataError(QStringLiteral("Não foi possível consultar o serviço %1: %2. Verifique a conexão com a "
+                                       "internet e tente novamente.")
+                            .arg(servico, resposta.Erro));
+    if (resposta.CodigoHttp < 200 || resposta.CodigoHttp > 299)
+        throw DataError(QStringLiteral("O serviço %1 respondeu com o erro HTTP %2. Tente novamente mais tarde.")
+                            .arg(servico)
+                            .arg(resposta.CodigoHttp));
+    QJsonParseError erro;
+    const QJsonDocument documento = QJsonDocument::fromJson(resposta.Corpo, &erro);
+    return documento.isObject() ? documento.object() : QJsonObject();
+}

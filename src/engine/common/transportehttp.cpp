@@ -156,10 +156,12 @@ RespostaHttp TransporteHttp::Executar()
     iniciarCurl();
     long versao = CURL_SSLVERSION_DEFAULT;
     QString erro;
-    if (!versaoSsl(m_req.SSLType, versao, erro))
+    if (m_req.TLS12OuMaior)
+        versao = CURL_SSLVERSION_TLSv1_2;
+    else if (!versaoSsl(m_req.SSLType, versao, erro))
         return falha(CURLE_NOT_BUILT_IN, erro);
     if (temQuebraDeLinha(m_req.SoapAction) || temQuebraDeLinha(m_req.Authorization)
-        || temQuebraDeLinha(m_req.MimeType))
+        || temQuebraDeLinha(m_req.MimeType) || temQuebraDeLinha(m_req.UserAgent) || temQuebraDeLinha(m_req.Accept))
         return falha(CURLE_BAD_FUNCTION_ARGUMENT,
                      QStringLiteral("Falha ajustando o Cabeçalho da Requisição. Quebra de linha em um cabeçalho"));
     // Every exchange may carry a signed document or a certificate: only TLS.
@@ -189,7 +191,8 @@ RespostaHttp TransporteHttp::Executar()
     // A redirect never leaves TLS: the body would be sent again in clear.
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, UserAgent);
+    const QByteArray agente = m_req.UserAgent.isEmpty() ? QByteArray(UserAgent) : m_req.UserAgent.toUtf8();
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, agente.constData());
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, MaximoRedirecionamentos);
     curl_easy_setopt(curl, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_301 | CURL_REDIR_POST_302));
@@ -224,7 +227,7 @@ RespostaHttp TransporteHttp::Executar()
         cabecalho(QStringLiteral("SOAPAction: \"%1\"").arg(m_req.SoapAction));
     if (!m_req.Authorization.isEmpty())
         cabecalho(QStringLiteral("Authorization: ") + m_req.Authorization);
-    cabecalho(QStringLiteral("Accept:"));
+    cabecalho(m_req.Accept.isEmpty() ? QStringLiteral("Accept:") : QStringLiteral("Accept: ") + m_req.Accept);
     cabecalho(QStringLiteral("Expect:"));
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, cabecalhos);
 

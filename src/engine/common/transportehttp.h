@@ -26,6 +26,10 @@ struct RequisicaoHttp {
     QString Authorization;     // empty: no Authorization header
     int TimeOutMs = 0;         // connection and whole transfer; 0 = no limit
     TSSLType SSLType = LT_TLSv1_2;
+    // TLS 1.2 or any newer version, whatever SSLType says.
+    bool TLS12OuMaior = false;
+    QString UserAgent;         // empty: TransporteHttp::UserAgent
+    QString Accept;            // empty: no Accept header
     QString ProxyHost;         // empty: the proxy of the environment, if any
     QString ProxyPort;
     QString ProxyUser;
