@@ -1,9 +1,6 @@
 #include "shell/inicio.h"
 
-#ifdef OBRANTEL_CADASTRO_EMPRESA
 #include "company/frmcademp.h"
-#endif
-
 #include "data/dataerror.h"
 #include "engine/common/dfessl.h"
 #include "data/dm.h"
@@ -37,14 +34,12 @@ void iniciaBackupRetaguarda(const TDM& dm)
 
 } // namespace
 
-void ligaCadastroEmpresa([[maybe_unused]] TDM& dm)
+void ligaCadastroEmpresa(TDM& dm)
 {
-#ifdef OBRANTEL_CADASTRO_EMPRESA
     Janelas().TfrmCadEmp_NovaEmpresa = [&dm] { TfrmCadEmp::NovaEmpresa(dm, QApplication::activeWindow()); };
     Janelas().TfrmCadEmp_EditarEmpresa = [&dm](int codigo) {
         TfrmCadEmp::EditarEmpresa(dm, codigo, QApplication::activeWindow());
     };
-#endif
 }
 
 int executaObrantel(QApplication& app)
