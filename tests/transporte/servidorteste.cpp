@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <QHash>
+
 #include <memory>
 
 // Lives in the server thread; the test thread reaches it through the mutex
@@ -22,6 +24,7 @@ class NucleoServidor : public QObject
 public:
     QMutex mutex;
     RespostaConfigurada resposta;
+    QHash<QByteArray, RespostaConfigurada> porCaminho; // by the request line's path
     QList<RequisicaoRecebida> recebidas;
     int abandonadas = 0;
     QSslConfiguration ssl;
@@ -89,7 +92,7 @@ public:
         {
             QMutexLocker trava(&mutex);
             recebidas << r;
-            cfg = resposta;
+            cfg = porCaminho.value(r.linha().split(' ').value(1), resposta);
         }
         if (cfg.fecharSemResposta) {
             socket->abort();
@@ -214,6 +217,12 @@ void ServidorTeste::configurar(const RespostaConfigurada& resposta)
     m_nucleo->resposta = resposta;
 }
 
+void ServidorTeste::configurarCaminho(const QByteArray& caminho, const RespostaConfigurada& resposta)
+{
+    QMutexLocker trava(&m_nucleo->mutex);
+    m_nucleo->porCaminho.insert(caminho, resposta);
+}
+
 void ServidorTeste::exigirCertificadoCliente(bool exigir)
 {
     QMetaObject::invokeMethod(
@@ -243,4 +252,5 @@ void ServidorTeste::limpar()
     m_nucleo->recebidas.clear();
     m_nucleo->abandonadas = 0;
     m_nucleo->resposta = RespostaConfigurada();
+    m_nucleo->porCaminho.clear();
 }

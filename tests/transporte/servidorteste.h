@@ -50,6 +50,9 @@ public:
     QString caServidor() const { return m_caServidor; }
 
     void configurar(const RespostaConfigurada& resposta);
+    // The answer to requests for exactly `caminho` (with its query), before
+    // the general one.
+    void configurarCaminho(const QByteArray& caminho, const RespostaConfigurada& resposta);
     void exigirCertificadoCliente(bool exigir);
     QList<RequisicaoRecebida> recebidas() const;
     // Delayed answers whose client hung up before they were sent.
