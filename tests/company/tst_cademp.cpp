@@ -13,6 +13,7 @@
 #include "shell/inicio.h"
 #include "tests/assinatura/certificadosteste.h"
 #include "tests/support/bancoteste.h"
+#include "tests/transporte/servidorteste.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -105,6 +106,7 @@ private slots:
     void falhaNaGravacao_data();
     void falhaNaGravacao();
     void buscaCNPJ();
+    void buscaCNPJPreencheOsCampos();
 
 private:
     QString ultimaMensagem() const { return m_ui.mensagens.isEmpty() ? QString() : m_ui.mensagens.last().texto; }
@@ -543,6 +545,43 @@ void TstCadEmp::buscaCNPJ()
     QVERIFY(!m_ui.mensagens.last().detalhes.isEmpty());
     QCOMPARE(janela.QEmp()->valor("RAZAO_EMP").toString(), QStringLiteral("DIGITADA"));
     QVERIFY(janela.QEmp()->valor("END_EMP").isNull());
+}
+
+void TstCadEmp::buscaCNPJPreencheOsCampos()
+{
+    // One loopback server plays both public services, as they answer.
+    ServidorTeste servidor(m_temp.path(), QString());
+    QVERIFY2(servidor.erro().isEmpty(), qPrintable(servidor.erro()));
+    RespostaConfigurada empresa;
+    empresa.corpo = R"({"status":"OK","nome":"TRANSPORTES ALFA LTDA","logradouro":"AVENIDA PAULISTA",
+        "numero":"1000","cep":"01.310-100","fantasia":"ALFA","bairro":"BELA VISTA"})";
+    servidor.configurarCaminho("/v1/cnpj/11222333000181", empresa);
+    RespostaConfigurada cep;
+    cep.corpo = R"({"cep":"01310-100","ibge":"3550308","uf":"SP"})";
+    servidor.configurarCaminho("/ws/01310100/json", cep);
+    TDM& dm = m_banco->dm();
+    dm.GravaIni(TDM::ArquivoIni, "ConsultasWeb", servidor.url(QString()), "CNPJ");
+    dm.GravaIni(TDM::ArquivoIni, "ConsultasWeb", servidor.url(QString()), "CEP");
+    dm.GravaIni(TDM::ArquivoIni, "ConsultasWeb", servidor.caServidor(), "ArquivoCA");
+
+    TfrmCadEmp janela(dm, 0);
+    janela.show();
+    digita(janela, "edtCNPJ", "11222333000181");
+    QSignalSpy terminou(&janela, &TfrmCadEmp::buscaTerminada);
+    clica(janela, "btnBuscar");
+    QVERIFY(terminou.wait(30000));
+    QVERIFY2(m_ui.mensagens.isEmpty(), qPrintable(ultimaMensagem()));
+    QCOMPARE(widget<QLineEdit>(janela, "edtRazao")->text(), QStringLiteral("TRANSPORTES ALFA LTDA"));
+    QCOMPARE(widget<QLineEdit>(janela, "edtEndereco")->text(), QStringLiteral("AVENIDA PAULISTA"));
+    QCOMPARE(widget<QLineEdit>(janela, "edtBairro")->text(), QStringLiteral("BELA VISTA"));
+    QCOMPARE(janela.QEmp()->valor("NUMERO_EMP").toString(), QStringLiteral("1000"));
+    QCOMPARE(janela.QEmp()->valor("FANTASIA_EMP").toString(), QStringLiteral("ALFA"));
+    QCOMPARE(janela.QEmp()->valor("CEP_EMP").toString(), QStringLiteral("01310-100"));
+    QCOMPARE(janela.QEmp()->valor("CODIGO_MUNICIPIO").toString(), QStringLiteral("3550308"));
+    QCOMPARE(janela.QEmp()->valor("CID_EMP").toString(), QStringLiteral("São Paulo"));
+    QCOMPARE(janela.QEmp()->valor("EST_EMP").toString(), QStringLiteral("SP"));
+    QCOMPARE(widget<QComboBox>(janela, "cbCidade")->currentData().toString(), QStringLiteral("3550308"));
+    QCOMPARE(servidor.recebidas().size(), 2);
 }
 
 QTEST_MAIN(TstCadEmp)
