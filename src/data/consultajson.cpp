@@ -5,8 +5,9 @@
 #include "data/dataerror.h"
 #include "engine/common/transportehttp.h"
 
+#include <curl/curl.h>
+
 #include <QJsonDocument>
-#include <QJsonParseError>
 #include <QUrl>
 
 namespace {
@@ -55,6 +56,12 @@ QJsonObject TDM::consultaJSON(const QString& base, const QString& caminho) const
 
     const QString servico = QUrl(endereco).host().isEmpty() ? endereco : QUrl(endereco).host();
     const RespostaHttp resposta = TransporteHttp(requisicao).Executar();
+    // An untrusted server is no connection problem: say so, or the user keeps retrying.
+    if (resposta.CodigoInterno == CURLE_PEER_FAILED_VERIFICATION)
+        throw DataError(QStringLiteral("O serviço %1 não apresentou um certificado confiável e não foi consultado. "
+                                       "Verifique a data e a hora do computador e o endereço do serviço na "
+                                       "configuração.")
+                            .arg(servico));
     if (resposta.CodigoInterno != 0)
         throw DataError(QStringLiteral("Não foi possível consultar o serviço %1: %2. Verifique a conexão com a "
                                        "internet e tente novamente.")
@@ -63,7 +70,6 @@ QJsonObject TDM::consultaJSON(const QString& base, const QString& caminho) const
         throw DataError(QStringLiteral("O serviço %1 respondeu com o erro HTTP %2. Tente novamente mais tarde.")
                             .arg(servico)
                             .arg(resposta.CodigoHttp));
-    QJsonParseError erro;
-    const QJsonDocument documento = QJsonDocument::fromJson(resposta.Corpo, &erro);
+    const QJsonDocument documento = QJsonDocument::fromJson(resposta.Corpo);
     return documento.isObject() ? documento.object() : QJsonObject();
 }

@@ -49,7 +49,7 @@ private slots:
     void falhas();
     void tamanhoDoCNPJ_data();
     void tamanhoDoCNPJ();
-    void enderecosPadrao();
+    void configuracoes();
 
 private:
     void aponta(const QString& cnpj, const QString& cep, const QString& ca);
@@ -114,7 +114,7 @@ void TstConsultaJson::empresaEMunicipio()
     QVERIFY(r[0].cabecalho.contains(
         "User-Agent: Mozilla/5.0 (Windows NT 6.1; WOW64; rv:12.0) Gecko/20100101 Firefox/12.0\r\n"));
     QVERIFY(r[0].cabecalho.contains("Content-Type: application/x-www-form-urlencoded"));
-    QVERIFY(r[0].protocolo == QSsl::TlsV1_2 || r[0].protocolo == QSsl::TlsV1_3);
+    QCOMPARE(r[0].protocolo, QSsl::TlsV1_3); // 1.2 is the floor, not the ceiling
 }
 
 void TstConsultaJson::cnpjNaoEncontrado()
@@ -140,7 +140,7 @@ void TstConsultaJson::cepSemResposta()
 
 void TstConsultaJson::corpoQueNaoEObjeto()
 {
-    for (const QByteArray corpo : {QByteArray("<html>manutenção</html>"), QByteArray("[1, 2]"), QByteArray()}) {
+    for (const QByteArray& corpo : {QByteArray("<html>manutenção</html>"), QByteArray("[1, 2]"), QByteArray()}) {
         m_servidor->configurar(json(corpo));
         QVERIFY(m_dm->consultaJSON(m_servidor->url(QString()), QStringLiteral("/qualquer")).isEmpty());
     }
@@ -152,7 +152,7 @@ void TstConsultaJson::falhas_data()
     QTest::addColumn<QString>("trecho");
     QTest::newRow("HTTP 500") << 0 << "erro HTTP 500";
     QTest::newRow("servidor fora do ar") << 1 << "Verifique a conexão com a internet";
-    QTest::newRow("certificado não confiável") << 2 << "Verifique a conexão com a internet";
+    QTest::newRow("certificado não confiável") << 2 << "não apresentou um certificado confiável";
     QTest::newRow("endereço sem https") << 3 << "HTTPS";
 }
 
@@ -195,8 +195,10 @@ void TstConsultaJson::tamanhoDoCNPJ()
     QCOMPARE(m_servidor->recebidas().size(), aceito ? 1 : 0);
 }
 
-void TstConsultaJson::enderecosPadrao()
+void TstConsultaJson::configuracoes()
 {
+    QCOMPARE(m_dm->enderecoConsultaCNPJ(), m_servidor->url(QString()));
+    QCOMPARE(m_dm->arquivoCAConsultas(), m_servidor->caServidor());
     aponta(QString(), QString(), QString());
     QCOMPARE(m_dm->enderecoConsultaCNPJ(), QStringLiteral("https://receitaws.com.br"));
     QCOMPARE(m_dm->enderecoConsultaCEP(), QStringLiteral("https://viacep.com.br"));
