@@ -138,6 +138,8 @@ void TFrmSelEmp::carregaLista()
               << new QStandardItem(q.value(3).toString()) << new QStandardItem(q.value(2).toString());
         m_lista->appendRow(linha);
     }
+    // The tax regime rides along for "Entrar"; it is not a column of the list.
+    m_grade->setColumnHidden(ColTipo, true);
     m_entrar->setEnabled(m_lista->rowCount() > 0);
     if (m_filtro->rowCount() > 0)
         m_grade->selectRow(0);

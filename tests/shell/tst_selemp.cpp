@@ -118,6 +118,12 @@ void TstSelEmp::entrarDefineAEmpresa()
     TFrmSelEmp janela(m_banco->dm(), TFrmSelEmp::AoEntrar);
     janela.show();
     QTest::keyClicks(janela.edtBusca(), "ALFA");
+    // Only the three columns of the list are shown.
+    QStringList titulos;
+    for (int c = 0; c < janela.grade()->model()->columnCount(); ++c)
+        if (!janela.grade()->isColumnHidden(c))
+            titulos << janela.grade()->model()->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(titulos, QStringList({"Código", "Razão Social", "CNPJ"}));
     janela.grade()->setFocus();
     janela.grade()->selectRow(0);
     QTest::keyClick(janela.grade(), Qt::Key_Return);
