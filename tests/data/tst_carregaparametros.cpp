@@ -1,6 +1,7 @@
 // The selected company's parameters loaded into the data module's engines
 // and printers, the PDF month folders and the layout setting.
 
+#include "tests/assinatura/certificadosteste.h"
 #include "tests/engine/ctefixtures.h"
 #include "tests/support/bancoteste.h"
 #include "tests/support/pastasteste.h"
@@ -40,6 +41,7 @@ private slots:
     void caminhos();
     void pdfTambemNaPastaDoMes();
     void textosDeStatus();
+    void certificadoDaPastaNosDoisMotores();
     void configuracaoDeEmail_data();
     void configuracaoDeEmail();
 
@@ -333,6 +335,25 @@ void TstCarregaParametros::textosDeStatus()
                                              QStringLiteral("Eviando dados do MDF-e..."),
                                              QStringLiteral("Eviando evento...")}));
     QVERIFY(!m_ui.statusAberto);
+}
+
+void TstCarregaParametros::certificadoDaPastaNosDoisMotores()
+{
+    // What the company register stores (serial number and password) is all
+    // both engines need to find the certificate in the store folder.
+    QTemporaryDir pasta;
+    const CertificadosTeste c = GerarCertificadosTeste(pasta.path());
+    QVERIFY2(c.erro.isEmpty(), qPrintable(c.erro));
+    qputenv("OBRANTEL_PASTA_CERTIFICADOS", c.pasta.toUtf8());
+    parametros(QStringLiteral("CERTIFICADO_SERIE = ' 1A2B3C ', SENHA = '%1'").arg(c.senha));
+    dm().CarregaParametros(false);
+    QVERIFY(m_ui.mensagens.isEmpty());
+    for (TDFeSSL* ssl : {&dm().CTe().SSL(), &dm().MDFe().SSL()}) {
+        ssl->CarregarCertificado();
+        QCOMPARE(ssl->CertCNPJ(), CTeFixtures::kCnpjEmitente);
+        QCOMPARE(ssl->CertNumeroSerie(), QStringLiteral("1A2B3C"));
+    }
+    qunsetenv("OBRANTEL_PASTA_CERTIFICADOS");
 }
 
 void TstCarregaParametros::configuracaoDeEmail_data()
