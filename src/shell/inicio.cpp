@@ -4,6 +4,7 @@
 #include "data/dataerror.h"
 #include "engine/common/dfessl.h"
 #include "data/dm.h"
+#include "masterdata/cadastrosbasicos.h"
 #include "shell/frmmenu.h"
 #include "shell/frmselemp.h"
 #include "dataui/frmselecionacertificado.h"
@@ -62,6 +63,7 @@ int executaObrantel(QApplication& app)
     TDM dm(pasta);
     DM = &dm;
     ligaCadastroEmpresa(dm);
+    ligaCadastrosBasicos(Janelas());
     // Declared after the data module, so it runs before the module's
     // connections are closed.
     struct SaidaPorSinal {
