@@ -48,7 +48,8 @@ void VinculoCampos::adiciona(Ligacao ligacao)
 
 void VinculoCampos::liga(QLineEdit* campo, const QString& nomeCampo)
 {
-    adiciona({campo, nomeCampo, [campo](const QVariant& v) { campo->setText(v.toString()); },
+    // A NULL number would show as "0" (toString of a typed null variant).
+    adiciona({campo, nomeCampo, [campo](const QVariant& v) { campo->setText(v.isNull() ? QString() : v.toString()); },
               [campo] { return textoOuNulo(campo->text()); }});
     connect(campo, &QLineEdit::textEdited, this, [this, campo] { editado(campo); });
 }
