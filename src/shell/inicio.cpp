@@ -13,6 +13,7 @@
 #include "shell/instanciaunica.h"
 #include "shell/janelas.h"
 #include "dataui/interfacejanelas.h"
+#include "mdfe/ligamdfe.h"
 #include "shell/processos.h"
 
 #include <QApplication>
@@ -63,6 +64,7 @@ int executaObrantel(QApplication& app)
     TDM dm(pasta);
     DM = &dm;
     ligaCadastroEmpresa(dm);
+    ligaEditorMDFe(dm);
     ligaCadastrosBasicos(Janelas());
     // Declared after the data module, so it runs before the module's
     // connections are closed.
