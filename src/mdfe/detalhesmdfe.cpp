@@ -649,10 +649,6 @@ struct DetalhesMDFe::Privado {
             return void(recusa(cbPagTipo, QStringLiteral("Informe o tipo do pagamento"), TituloErro, Erro));
         if (!valorValido(edtPagValorAdiant, QStringLiteral("Valor Adian."), TituloErro, Erro, adiantamento))
             return;
-        if (adiantamento && *adiantamento > *contrato)
-            return void(recusa(edtPagValorAdiant,
-                               QStringLiteral("O valor do adiantamento não pode ultrapassar o valor do contrato."),
-                               TituloErro, Erro));
         const bool feito = grava([&] {
             sql(QStringLiteral("INSERT INTO MDFE_NEW_INF_PAG (COD_MDFE, INFPG_XNOME, INFPG_CNPJ, "
                                "INFPG_ID_ESTRANGEIRO, INFPG_VCONTRATO, INFPG_INDPAG, INFPG_VADIANT) VALUES (?, ?, ?, "
@@ -1215,9 +1211,8 @@ QList<DetalhesMDFe::Aviso> DetalhesMDFe::avisosTAC() const
                 avisa(QStringLiteral("Valor das parcelas não é igual ao contrato do responsável: \r"));
         }
         if (!algum)
-            avisos.insert(avisos.size(), {QStringLiteral("Não foi informado um responsável e um valor do frete para o "
-                                                         "TAC."),
-                                          Titulo, Info});
+            avisos.append({QStringLiteral("Não foi informado um responsável e um valor do frete para o TAC."), Titulo,
+                           Info});
     } catch (const DataError& e) {
         avisos.append({QStringLiteral("Não foi possível conferir o vale pedágio e o pagamento do TAC: %1. Confira os "
                                       "dados antes de enviar o MDF-e.")
