@@ -64,6 +64,8 @@ private slots:
     void parcelas();
     void duasParcelasComChavesDistintas();
     void travaDeEdicao();
+    void semManifestoNadaGrava();
+    void falhaDoBancoAvisada();
     void avisosTAC();
 
 private:
@@ -747,6 +749,33 @@ void TstDetalhesMDFe::travaDeEdicao()
     m_detalhes->defineEditavel(true);
     clica("btnAddLacre");
     QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM MDFE_LACRES")), 1);
+}
+
+void TstDetalhesMDFe::semManifestoNadaGrava()
+{
+    m_detalhes->abre(0);
+    QCOMPARE(m_detalhes->codigo(), 0);
+    digita("edtLacre", QStringLiteral("L1"));
+    digita("edtContratante", CNPJ1);
+    const QString antes = retrato();
+    clica("btnAddLacre");
+    clica("btnAddContratante");
+    QCOMPARE(retrato(), antes);
+    QVERIFY(m_detalhes->avisosTAC().isEmpty());
+}
+
+void TstDetalhesMDFe::falhaDoBancoAvisada()
+{
+    m_banco->executa(QStringLiteral("ALTER TABLE MDFE_LACRES ADD CONSTRAINT CK_LACRE_TESTE CHECK (NUM_LACRE <> 'X')"));
+    digita("edtLacre", QStringLiteral("X"));
+    clica("btnAddLacre");
+    m_banco->executa(QStringLiteral("ALTER TABLE MDFE_LACRES DROP CONSTRAINT CK_LACRE_TESTE"));
+    QCOMPARE(m_ui.mensagens.size(), 1);
+    QVERIFY(ultimaMensagem().startsWith(QStringLiteral("Não foi possível gravar")));
+    QCOMPARE(m_ui.mensagens.last().tipo, QStringLiteral("ERRO"));
+    QVERIFY(!m_ui.mensagens.last().detalhes.isEmpty());
+    QCOMPARE(w<QLineEdit>("edtLacre")->text(), QStringLiteral("X")); // kept for another try
+    QCOMPARE(conta(QStringLiteral("SELECT COUNT(*) FROM MDFE_LACRES")), 0);
 }
 
 void TstDetalhesMDFe::avisosTAC()
