@@ -38,6 +38,7 @@ private slots:
     void novoVeiculoProprio();
     void codigoPorEmpresa_data();
     void codigoPorEmpresa();
+    void codigoQueNaoPodeSerTomado();
     void conferencias_data();
     void conferencias();
     void terceiroComCNPJ();
@@ -208,6 +209,21 @@ void TstCadVeiculos::codigoPorEmpresa()
     }
     QCOMPARE(gravado("PLACA", 7, 2), QString("CCC3333")); // the other company's vehicle untouched
     QVERIFY(m_ui.mensagens.isEmpty());
+}
+
+void TstCadVeiculos::codigoQueNaoPodeSerTomado()
+{
+    // No code follows the highest integer: nothing is written with code 0.
+    m_banco->executa("insert into VEICULOS (COD, COD_EMP, PLACA, TARA_KG, TIPO_VEICULO, UF_LICENCIADO) "
+                     "values (2147483647, 1, 'MAX0000', 1, 0, 'SP')");
+    QTest::mouseClick(m_janela->btnNovo, Qt::LeftButton);
+    preenche("NOV0001", "SP", "900");
+    QTest::mouseClick(m_janela->btnSalvar, Qt::LeftButton);
+    QCOMPARE(m_ui.mensagens.size(), 1);
+    QCOMPARE(m_ui.mensagens[0].texto, QString("Erro ao Buscar ultimo código"));
+    QCOMPARE(m_ui.mensagens[0].tipo, QString("ERRO"));
+    QCOMPARE(m_janela->DSPadrao->estado(), Dataset::Estado::Inserindo);
+    QCOMPARE(quantidade(), 4);
 }
 
 void TstCadVeiculos::conferencias_data()
