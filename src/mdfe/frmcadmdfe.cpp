@@ -21,6 +21,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -54,8 +55,10 @@ const QString Juncao = QStringLiteral(
     " LEFT JOIN VEICULOS VEI ON VEI.COD_EMP = M.COD_EMP AND VEI.COD = M.COD_VEIC"
     " LEFT JOIN FUNCIONARIO FUNC ON FUNC.COD_FUN = M.COD_COND"
     " WHERE M.COD_EMP = ? AND M.MODULO = 1");
-// CODIGO last keeps pages stable among manifests not numbered yet.
-const QString Ordem = QStringLiteral(" ORDER BY M.SERIE DESC, M.NUMERO DESC, M.CODIGO DESC");
+// CODIGO last keeps pages stable among manifests not numbered yet. COD_EMP
+// and MODULO are fixed by the condition; leading with them lets a descending
+// index on (COD_EMP, MODULO, SERIE, NUMERO, CODIGO) serve the pages in order.
+const QString Ordem = QStringLiteral(" ORDER BY M.COD_EMP DESC, M.MODULO DESC, M.SERIE DESC, M.NUMERO DESC, M.CODIGO DESC");
 
 const QString SqlStatus = QStringLiteral(
     "CASE COALESCE(M.STATUS_GERAL, 0) WHEN 0 THEN 'Não Enviada' WHEN 1 THEN 'Em Trânsito' "
@@ -176,25 +179,44 @@ void ListaMDFe::filtra(const QString& campo, const QString& texto)
 
 void ListaMDFe::recarrega()
 {
-    const QList<QSqlRecord> primeira = lePagina(0);
+    bool fim = true;
+    const QList<QSqlRecord> primeira = lePagina(0, fim);
     beginResetModel();
     m_linhas = primeira;
-    m_fim = primeira.size() < TamanhoPagina;
+    m_fim = fim;
     endResetModel();
 }
 
-QList<QSqlRecord> ListaMDFe::lePagina(int inicio) const
+// The page's codes first, sorting only the manifest table (the vehicle is
+// joined only when the filter is on one of its columns), then those rows.
+QList<QSqlRecord> ListaMDFe::lePagina(int inicio, bool& fim) const
 {
-    QSqlQuery q = consulta(QStringLiteral("SELECT FIRST %1 SKIP %2 M.CODIGO, M.SERIE, M.NUMERO, M.DH_EMI, M.UF_INI, "
-                                         "M.UF_FIM, M.CARGA_VALOR, VEI.PLACA AS VEI_PLACA, M.STATUS_GERAL, "
-                                         "M.RET_CHAVE")
-                              .arg(TamanhoPagina)
-                              .arg(inicio)
-                              + Juncao + m_condicao + Ordem,
-                          QVariantList{iEmp} + m_parametros);
-    QList<QSqlRecord> linhas;
+    const QString tabelas = m_condicao.contains(QStringLiteral("VEI.")) || m_condicao.contains(QStringLiteral("FUNC."))
+                                ? Juncao
+                                : QStringLiteral(" FROM MDFE_NEW M WHERE M.COD_EMP = ? AND M.MODULO = 1");
+    QSqlQuery codigos = consulta(QStringLiteral("SELECT FIRST %1 SKIP %2 M.CODIGO").arg(TamanhoPagina).arg(inicio)
+                                     + tabelas + m_condicao + Ordem,
+                                 QVariantList{iEmp} + m_parametros);
+    QVariantList lista;
+    QStringList marcas;
+    while (codigos.next()) {
+        lista << codigos.value(0);
+        marcas << QStringLiteral("?");
+    }
+    fim = lista.size() < TamanhoPagina;
+    if (lista.isEmpty())
+        return {};
+    QSqlQuery q = consulta(QStringLiteral("SELECT M.CODIGO, M.SERIE, M.NUMERO, M.DH_EMI, M.UF_INI, M.UF_FIM, "
+                                          "M.CARGA_VALOR, VEI.PLACA AS VEI_PLACA, M.STATUS_GERAL, M.RET_CHAVE")
+                               + Juncao + QStringLiteral(" AND M.CODIGO IN (%1)").arg(marcas.join(u',')),
+                           QVariantList{iEmp} + lista);
+    QHash<int, QSqlRecord> porCodigo;
     while (q.next())
-        linhas << q.record();
+        porCodigo.insert(q.value(0).toInt(), q.record());
+    QList<QSqlRecord> linhas;
+    for (const QVariant& codigo : std::as_const(lista))
+        if (porCodigo.contains(codigo.toInt()))
+            linhas << porCodigo.value(codigo.toInt());
     return linhas;
 }
 
@@ -292,15 +314,16 @@ void ListaMDFe::fetchMore(const QModelIndex& pai)
     if (pai.isValid() || m_fim)
         return;
     QList<QSqlRecord> pagina;
+    bool fim = true;
     try {
-        pagina = lePagina(int(m_linhas.size()));
+        pagina = lePagina(int(m_linhas.size()), fim);
     } catch (const DataError& e) {
         m_fim = true;
         KDialog(QStringLiteral("Erro ao ler a lista de MDF-e. Clique em Atualizar para tentar de novo."), Titulo,
                 QStringLiteral("ERRO"), e.mensagem());
         return;
     }
-    m_fim = pagina.size() < TamanhoPagina;
+    m_fim = fim;
     if (pagina.isEmpty())
         return;
     beginInsertRows({}, int(m_linhas.size()), int(m_linhas.size() + pagina.size() - 1));

@@ -52,7 +52,7 @@ public:
     void fetchMore(const QModelIndex& pai) override;
 
 private:
-    QList<QSqlRecord> lePagina(int inicio) const;
+    QList<QSqlRecord> lePagina(int inicio, bool& fim) const;
 
     QString m_condicao;
     QVariantList m_parametros;
