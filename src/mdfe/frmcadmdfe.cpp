@@ -864,9 +864,9 @@ void TfrmCadMDFe::novoClick()
     }
 }
 
-bool TfrmCadMDFe::antesDePostar()
+// Typed amounts go to the database as exact text with a point.
+bool TfrmCadMDFe::valoresValidos()
 {
-    // Typed amounts go to the database as exact text with a point.
     for (const auto& [campo, nome] : {QPair<QLineEdit*, const char*>{edtQuantidade, "CARGA_QUANT"},
                                       QPair<QLineEdit*, const char*>{edtValor, "CARGA_VALOR"}}) {
         const QVariant v = DSPadrao->valor(QString::fromLatin1(nome));
@@ -883,6 +883,13 @@ bool TfrmCadMDFe::antesDePostar()
         }
         DSPadrao->defineValor(QString::fromLatin1(nome), d->ParaBanco());
     }
+    return true;
+}
+
+bool TfrmCadMDFe::antesDePostar()
+{
+    if (!valoresValidos())
+        return false;
     if (!DSPadrao->valor(QStringLiteral("CODIGO")).isNull())
         return true;
     const int codigo = m_dm.BuscaUltimoCodigo(QStringLiteral("MDFE_NEW"), QStringLiteral("CODIGO"));
@@ -1065,6 +1072,7 @@ bool TfrmCadMDFe::emTransacao(const QString& textoErro, const std::function<void
 {
     QSqlDatabase banco = m_dm.Conec();
     const int codigo = codigoAtual();
+    m_gravouNaTransacao = false;
     if (!banco.transaction()) {
         KDialog(textoErro, Titulo, QStringLiteral("ERRO"), banco.lastError().text());
         return false;
@@ -1076,8 +1084,15 @@ bool TfrmCadMDFe::emTransacao(const QString& textoErro, const std::function<void
         return true;
     } catch (const std::exception& e) {
         banco.rollback();
-        DSPadrao->cancela();
-        executa(QStringLiteral("Erro ao ler o MDF-e"), [&] { abreRegistro(codigo); });
+        // A refused post keeps what was typed; a row posted and then rolled
+        // back is read again, so the window shows what the database holds.
+        if (m_gravouNaTransacao) {
+            DSPadrao->cancela();
+            if (codigo > 0)
+                executa(QStringLiteral("Erro ao ler o MDF-e"), [&] { abreRegistro(codigo); });
+            else
+                linhaDaListaMudou();
+        }
         KDialog(textoErro, Titulo, QStringLiteral("ERRO"), QString::fromStdString(e.what()));
         return false;
     }
@@ -1091,6 +1106,8 @@ void TfrmCadMDFe::importaNFe(const QString& arquivo)
         KDialog(QStringLiteral("Arquivo xml inválido ou cancelado pelo usuário!"), Titulo, Info, erro);
         return;
     }
+    if (!valoresValidos())
+        return;
     const bool importou = emTransacao(QStringLiteral("Erro ao importar a NF-e. Nada foi gravado; tente de novo."), [&] {
         const Decimal valor = decimalOuZero(DSPadrao->valor(QStringLiteral("CARGA_VALOR"))) + nota.vNF;
         const Decimal peso = decimalOuZero(DSPadrao->valor(QStringLiteral("CARGA_QUANT"))) + nota.pesoB;
@@ -1101,6 +1118,7 @@ void TfrmCadMDFe::importaNFe(const QString& arquivo)
         DSPadrao->defineValor(QStringLiteral("UF_FIM"), nota.ufDestinatario);
         if (!DSPadrao->posta())
             throw DataError(QStringLiteral("O MDF-e não foi gravado."));
+        m_gravouNaTransacao = true;
         const int codigo = codigoAtual();
         abreRegistro(codigo);
         DSPadrao->edita();
@@ -1167,6 +1185,7 @@ void TfrmCadMDFe::excluiDocumento()
         DSPadrao->defineValor(QStringLiteral("CARGA_VALOR"), valor.ParaBanco());
         if (!DSPadrao->posta())
             throw DataError(QStringLiteral("O MDF-e não foi gravado."));
+        m_gravouNaTransacao = true;
         abreRegistro(codigoAtual());
         DSPadrao->edita();
     });

@@ -142,6 +142,7 @@ private:
     // Posts the row (the first save gives it its code) and reads it again;
     // `voltaEditando` puts it back in edit mode. False when nothing was saved.
     bool salvaInterno(bool voltaEditando);
+    bool valoresValidos();
     bool antesDePostar();
     bool podeEntrarEmEdicao();
     int statusGeral() const;
@@ -167,4 +168,5 @@ private:
     bool m_importacaoLiberada = false;
     bool m_trocandoPagina = false;
     bool m_montado = false;
+    bool m_gravouNaTransacao = false;
 };

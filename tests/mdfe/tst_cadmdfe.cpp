@@ -60,6 +60,7 @@ private slots:
     void importarNFe();
     void importarArquivoRuim_data();
     void importarArquivoRuim();
+    void importarRecusadoPeloBanco();
     void percurso_data();
     void percurso();
     void travaDeEdicao_data();
@@ -189,10 +190,24 @@ void TstCadMDFe::primeiroSalvar()
 void TstCadMDFe::letrasNosValoresNaoEntram()
 {
     QTest::mouseClick(m_janela->btnNovo, Qt::LeftButton);
+    // A separator alone is no number: the save stops at the field, nothing written.
+    QTest::keyClicks(m_janela->edtValor, ",");
+    QTest::mouseClick(m_janela->btnSalvar, Qt::LeftButton);
+    QCOMPARE(textos(), QStringList{"MDFe|INFO|O campo Valor aceita apenas números, como 1500,50. "
+                                   "Corrija o valor e salve de novo."});
+    QCOMPARE(valor("SELECT COUNT(*) FROM MDFE_NEW").toInt(), 0);
+    QCOMPARE(m_janela->DSPadrao->estado(), Dataset::Estado::Inserindo);
+    QCOMPARE(m_janela->focusWidget(), m_janela->edtValor);
+
+    m_janela->edtValor->clear();
     QTest::keyClicks(m_janela->edtValor, "1x2a3,4b5");
     QTest::keyClicks(m_janela->edtQuantidade, "abc10.5");
     QCOMPARE(m_janela->edtValor->text(), QString("123,45"));
     QCOMPARE(m_janela->edtQuantidade->text(), QString("10.5"));
+    // Enter moves on to the next field.
+    m_janela->edtValor->setFocus();
+    QTest::keyClick(m_janela->edtValor, Qt::Key_Return);
+    QCOMPARE(m_janela->focusWidget(), m_janela->cbTpCarga);
     QTest::mouseClick(m_janela->btnSalvar, Qt::LeftButton);
     QCOMPARE(decimal("SELECT CARGA_VALOR FROM MDFE_NEW"), QString("123.45"));
     QCOMPARE(decimal("SELECT CARGA_QUANT FROM MDFE_NEW"), QString("10.50"));
@@ -310,6 +325,26 @@ void TstCadMDFe::importarArquivoRuim()
     QCOMPARE(valor("SELECT COUNT(*) FROM MDFE_NEW_MANUAL_DOCS").toInt(), 0);
     QCOMPARE(m_janela->DSPadrao->estado(), Dataset::Estado::Inserindo);
     QCOMPARE(m_janela->edtValor->text(), QString("10"));
+}
+
+// The document row is refused: the manifest's new totals are rolled back with it.
+void TstCadMDFe::importarRecusadoPeloBanco()
+{
+    insereManifesto(1, 1, 1, 0);
+    m_banco->executa("CREATE EXCEPTION E_TESTE_DOC 'documento recusado'");
+    m_banco->executa("CREATE TRIGGER T_TESTE_DOC FOR MDFE_NEW_MANUAL_DOCS BEFORE INSERT AS BEGIN "
+                     "EXCEPTION E_TESTE_DOC; END");
+    abreJanela();
+    QTest::mouseClick(m_janela->btnAlterar, Qt::LeftButton);
+    QTest::mouseClick(m_janela->btnImportarNFe, Qt::LeftButton);
+    m_banco->executa("DROP TRIGGER T_TESTE_DOC");
+    m_banco->executa("DROP EXCEPTION E_TESTE_DOC");
+    QCOMPARE(m_ui.mensagens.size(), 1);
+    QCOMPARE(m_ui.mensagens[0].texto, QString("Erro ao importar a NF-e. Nada foi gravado; tente de novo."));
+    QVERIFY(m_ui.mensagens[0].detalhes.contains("documento recusado"));
+    QCOMPARE(decimal("SELECT CARGA_VALOR FROM MDFE_NEW"), QString("100.10"));
+    QCOMPARE(valor("SELECT COUNT(*) FROM MDFE_NEW_MANUAL_DOCS").toInt(), 0);
+    QCOMPARE(m_janela->edtValor->text(), QString("100.1"));
 }
 
 void TstCadMDFe::percurso_data()
