@@ -110,6 +110,7 @@ void EncerramentoPorSinal::encerrar()
             modal->close();
     }
     // Ends every running event loop, the dialogs' ones included, and makes
-    // any loop started afterwards return at once.
-    QCoreApplication::quit();
+    // any loop started afterwards return at once. Not quit(): that first asks
+    // every window to close, and the main window's close asks the user.
+    QCoreApplication::exit(0);
 }
