@@ -10,6 +10,7 @@
 #include "data/interfaceusuario.h"
 #include "data/sessao.h"
 #include "mdfe/frmcadmdfe.h"
+#include "mdfe/ligamdfe.h"
 #include "registro/gradedataset.h"
 
 #include <QBuffer>
@@ -69,6 +70,7 @@ private slots:
     void filtroPelaColunaClicada();
     void listaLidaAosPoucos();
     void imagemDoEditor();
+    void abertoPelaJanelaPrincipal();
 
 private:
     void abreJanela();
@@ -519,6 +521,21 @@ void TstCadMDFe::imagemDoEditor()
     QVERIFY(imagem.save(&buffer, "PNG"));
     QString erro;
     QVERIFY2(ArquivoDuravel::Gravar(destino, png, erro), qPrintable(erro));
+}
+
+// The "MDFe" entry opens one editor as a tab; a second click brings it forward.
+void TstCadMDFe::abertoPelaJanelaPrincipal()
+{
+    ligaEditorMDFe(m_banco->dm());
+    TfrmMenu menu(m_banco->dm());
+    QAction* entrada = menu.acao("MDFe");
+    QVERIFY(entrada);
+    entrada->trigger();
+    entrada->trigger();
+    QCOMPARE(menu.area()->subWindowList().size(), 1);
+    auto* editor = qobject_cast<TfrmCadMDFe*>(menu.filhaDaClasse(TfrmCadMDFe::staticMetaObject));
+    QVERIFY(editor);
+    QCOMPARE(editor->windowTitle(), QString("MDFe"));
 }
 
 QTEST_MAIN(TstCadMDFe)
