@@ -672,10 +672,10 @@ QWidget* TfrmCadMDFe::montaDocumentos()
     QDOCsManuais->defineTabela(QStringLiteral("MDFE_NEW_MANUAL_DOCS"), {QStringLiteral("COD_CTE"), QStringLiteral("ORDEM")});
     grdDocumentos = new GradeDataset(QDOCsManuais, nfe);
     grdDocumentos->defineColunas({{QStringLiteral("ORDEM"), QStringLiteral("Ordem")},
-                                  {QStringLiteral("INI_IBGE"), QStringLiteral("Carregamento")},
+                                  {QStringLiteral("DESC_CARREGAMENTO"), QStringLiteral("Carregamento")},
                                   {QStringLiteral("TIPO"), QStringLiteral("Tipo Doc.")},
                                   {QStringLiteral("CHAVE"), QStringLiteral("Chave")},
-                                  {QStringLiteral("MUNICIPIO"), QStringLiteral("Município")}});
+                                  {QStringLiteral("DESC_MUNICIPIO"), QStringLiteral("Município")}});
     grdDocumentos->horizontalHeader()->setStretchLastSection(true);
 
     cbCarregamento = new QComboBox(nfe);
@@ -805,7 +805,14 @@ void TfrmCadMDFe::abreRegistro(int codigo)
 void TfrmCadMDFe::abreDetalhes()
 {
     const int codigo = codigoAtual();
-    QDOCsManuais->abre(QStringLiteral("SELECT * FROM MDFE_NEW_MANUAL_DOCS WHERE COD_CTE=? ORDER BY ORDEM"), {codigo});
+    // The municipalities as the look-up lists show them.
+    QDOCsManuais->abre(QStringLiteral("SELECT D.*, "
+                                      "(SELECT C.DESCRICAO || ' / ' || COALESCE(C.UF, '') || ' - ' || C.CODIGO_MUNICIPIO "
+                                      "FROM MUNICIPIOS C WHERE C.CODIGO_MUNICIPIO = D.INI_IBGE) AS DESC_CARREGAMENTO, "
+                                      "(SELECT C.DESCRICAO || ' / ' || COALESCE(C.UF, '') || ' - ' || C.CODIGO_MUNICIPIO "
+                                      "FROM MUNICIPIOS C WHERE C.CODIGO_MUNICIPIO = D.MUNICIPIO) AS DESC_MUNICIPIO "
+                                      "FROM MDFE_NEW_MANUAL_DOCS D WHERE D.COD_CTE=? ORDER BY D.ORDEM"),
+                       {codigo});
     QPercurso->abre(QStringLiteral("SELECT * FROM MDFE_NEW_PERCURSO WHERE COD_MDFE=? ORDER BY ORDEM"), {codigo});
     detalhes->abre(codigo);
     grdCondutoresLista->setRowCount(0);

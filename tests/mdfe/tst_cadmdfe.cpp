@@ -289,6 +289,7 @@ void TstCadMDFe::importarNFe()
 
     m_janela->pgcDados->setCurrentWidget(m_janela->tabDocumentos);
     QCOMPARE(m_janela->grdDocumentos->model()->rowCount(), 2);
+    QCOMPARE(m_janela->grdDocumentos->model()->index(0, 1).data().toString(), QString("São Paulo / SP - 3550308"));
     m_janela->grdDocumentos->selectRow(0);
     QTest::mouseClick(m_janela->btnExcluirDocumento, Qt::LeftButton);
     QCOMPARE(valor("SELECT COUNT(*) FROM MDFE_NEW_MANUAL_DOCS").toInt(), 1);
@@ -426,6 +427,7 @@ void TstCadMDFe::filtroPelaColunaClicada_data()
     QTest::newRow("placa do veículo") << "Placa Veículo" << "tac" << QList<int>{3, 2};
     QTest::newRow("número") << "Número" << "1" << QList<int>{4, 1};
     QTest::newRow("status") << "Status" << "cancel" << QList<int>{3};
+    QTest::newRow("status com acento") << "Status" << "não env" << QList<int>{1};
     QTest::newRow("vazio lista todos") << "UF Inicial" << "" << QList<int>{4, 3, 2, 1};
     QTest::newRow("aspas não chegam ao SQL") << "CHAVE" << "' OR 1=1 --" << QList<int>{};
 }
@@ -453,7 +455,8 @@ void TstCadMDFe::filtroPelaColunaClicada()
                       QPoint(titulos->sectionViewportPosition(coluna) + 4, titulos->height() / 2));
     QCOMPARE(m_janela->Descricao_campo_Busca, titulo);
     QVERIFY(m_janela->modeloLista->headerData(coluna, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
-    QTest::keyClicks(m_janela->edtFiltro, filtro);
+    for (const QChar c : filtro) // as typed, accents included
+        QTest::sendKeyEvent(QTest::Click, m_janela->edtFiltro, Qt::Key_unknown, QString(c), Qt::NoModifier);
     QTest::keyClick(m_janela->edtFiltro, Qt::Key_Return);
 
     QList<int> lidos;
