@@ -29,7 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTabWidget>
@@ -160,7 +160,8 @@ void ListaMDFe::filtra(const QString& campo, const QString& texto)
 {
     m_condicao.clear();
     m_parametros.clear();
-    if (campos().contains(campo)) {
+    // An empty box lists every row, those with an empty column too.
+    if (campos().contains(campo) && !texto.isEmpty()) {
         const QString padrao = padraoContem(texto).toUpper();
         if (campo == u"MSG_STATUS") {
             m_condicao = QStringLiteral(" AND UPPER(") + SqlStatus + QStringLiteral(") LIKE ?");
@@ -944,10 +945,15 @@ void TfrmCadMDFe::gravarClick()
     pgcPrincipal->setCurrentWidget(tabConsulta);
     executa(QStringLiteral("Erro ao atualizar a lista"), [&] { modeloLista->recarrega(); });
     const int linha = modeloLista->linhaDoCodigo(codigo);
-    if (linha >= 0)
+    if (linha >= 0) {
         grdMDFe->selectRow(linha);
-    else
+    } else {
+        // Not among the pages read (a manifest not numbered yet comes last):
+        // no other row looks selected.
+        const QSignalBlocker bloqueio(grdMDFe->selectionModel());
+        grdMDFe->selectionModel()->clear();
         executa(QStringLiteral("Erro ao ler o MDF-e"), [&] { abreRegistro(codigo); });
+    }
     ajustaEdicao();
 }
 

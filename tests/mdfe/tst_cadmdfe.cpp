@@ -427,8 +427,8 @@ void TstCadMDFe::filtroPelaColunaClicada_data()
     QTest::newRow("placa do veículo") << "Placa Veículo" << "tac" << QList<int>{3, 2};
     QTest::newRow("número") << "Número" << "1" << QList<int>{4, 1};
     QTest::newRow("status") << "Status" << "cancel" << QList<int>{3};
-    QTest::newRow("status com acento") << "Status" << "não env" << QList<int>{1};
-    QTest::newRow("vazio lista todos") << "UF Inicial" << "" << QList<int>{4, 3, 2, 1};
+    QTest::newRow("status com acento") << "Status" << "não env" << QList<int>{1, 7};
+    QTest::newRow("vazio lista todos") << "Série" << "" << QList<int>{4, 3, 2, 1, 7};
     QTest::newRow("aspas não chegam ao SQL") << "CHAVE" << "' OR 1=1 --" << QList<int>{};
 }
 
@@ -443,6 +443,7 @@ void TstCadMDFe::filtroPelaColunaClicada()
     insereManifesto(4, 1, 10, 3, 20);
     m_banco->executa("INSERT INTO MDFE_NEW (CODIGO, COD_EMP, MODULO, SERIE, NUMERO) VALUES (5, 2, 1, 1, 1)");
     m_banco->executa("INSERT INTO MDFE_NEW (CODIGO, COD_EMP, MODULO, SERIE, NUMERO) VALUES (6, 1, 2, 1, 11)");
+    m_banco->executa("INSERT INTO MDFE_NEW (CODIGO, COD_EMP, MODULO, STATUS_GERAL) VALUES (7, 1, 1, 0)");
     abreJanela();
 
     QHeaderView* titulos = m_janela->grdMDFe->horizontalHeader();
