@@ -13,6 +13,7 @@
 #include "registro/gradedataset.h"
 #include "registro/vinculocampos.h"
 
+#include <QAction>
 #include <QColor>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -363,8 +364,16 @@ TfrmCadMDFe::TfrmCadMDFe(TDM& dm, QWidget* parent)
         {btnNovo, "Alt+N"},      {btnSalvar, "Alt+S"},     {btnCancelar, "Alt+C"},
         {btnAlterar, "Alt+A"},   {btnAtualizar, "Alt+T"},  {btnImportarNFe, "Alt+I"},
     };
+    // Bound to this window only, so other tabs may use the same keys.
     for (const auto& [botao, tecla] : atalhos) {
-        botao->setShortcut(QKeySequence(QString::fromLatin1(tecla)));
+        auto* acao = new QAction(this);
+        acao->setShortcut(QKeySequence(QString::fromLatin1(tecla)));
+        acao->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(acao, &QAction::triggered, botao, [b = botao] {
+            if (b->isEnabled() && b->isVisible())
+                b->click();
+        });
+        addAction(acao);
         botao->setToolTip(botao->text() + QStringLiteral(" (") + QString::fromLatin1(tecla) + u')');
     }
 

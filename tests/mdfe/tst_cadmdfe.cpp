@@ -166,7 +166,8 @@ void TstCadMDFe::primeiroSalvar()
 {
     insereManifesto(7, 1, 5, 1); // the next code follows the whole table
     abreJanela();
-    QTest::mouseClick(m_janela->btnNovo, Qt::LeftButton);
+    QVERIFY(QTest::qWaitForWindowActive(m_janela));
+    QTest::keyClick(m_janela->edtFiltro, Qt::Key_N, Qt::AltModifier); // "Novo"
     QCOMPARE(m_janela->pgcPrincipal->currentWidget(), m_janela->tabManutencao);
     QCOMPARE(m_janela->pgcDados->currentWidget(), m_janela->tabDados);
     // A departure typed before the first save is replaced by the moment of the save.
@@ -174,7 +175,7 @@ void TstCadMDFe::primeiroSalvar()
     escolheTexto(m_janela->cbUFIni, "SP");
     escolheTexto(m_janela->cbUFFim, "MG");
     const QDateTime antes = QDateTime::currentDateTime().addSecs(-2);
-    QTest::mouseClick(m_janela->btnSalvar, Qt::LeftButton);
+    QTest::keyClick(m_janela->cbUFFim, Qt::Key_S, Qt::AltModifier); // "Salvar"
     QCOMPARE(textos(), QStringList());
 
     QCOMPARE(valor("SELECT COUNT(*) FROM MDFE_NEW WHERE CODIGO = 8").toInt(), 1);
