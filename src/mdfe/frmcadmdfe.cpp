@@ -834,6 +834,7 @@ void TfrmCadMDFe::abreDetalhes()
         grdCondutoresLista->setItem(linha, 0, new QTableWidgetItem(q.value(0).toString()));
         grdCondutoresLista->setItem(linha, 1, new QTableWidgetItem(q.value(1).toString()));
     }
+    aplicaRegraTAC();
     ajustaEdicao();
 }
 
