@@ -1,4 +1,4 @@
--- Obrantel database structure, version 93179.
+-- Obrantel database structure, version 93180.
 -- Run by our statement runner (SET TERM aware) on a new database created with
 -- DEFAULT CHARACTER SET UTF8. Keep VERSAO at the end in step with the updater scripts.
 
@@ -1106,4 +1106,8 @@ CREATE UNIQUE INDEX UNQ_CTE_NUMERO ON CTE COMPUTED BY (COD_EMP || '/' || MODELO 
 CREATE UNIQUE INDEX UNQ_CTE_OS_NUMERO ON CTE_OS COMPUTED BY (COD_EMP || '/' || MODELO || '/' || SERIE || '/' || NUMERO);
 CREATE UNIQUE INDEX UNQ_MDFE_NEW_NUMERO ON MDFE_NEW COMPUTED BY (COD_EMP || '/' || MODELO || '/' || SERIE || '/' || NUMERO);
 
-INSERT INTO VERSAO (VERSAO) VALUES (93179);
+-- The MDF-e editor's list: a company's manifests, newest series and number
+-- first, read a page at a time.
+CREATE DESCENDING INDEX IDX_MDFE_NEW_LISTA ON MDFE_NEW (COD_EMP, MODULO, SERIE, NUMERO, CODIGO);
+
+INSERT INTO VERSAO (VERSAO) VALUES (93180);

@@ -1,4 +1,4 @@
-// The structure check and the updater scripts "93178-1.sql" and "93179-1.sql"
+// The structure check and the updater scripts "93178-1.sql", "93179-1.sql" and "93180-1.sql"
 // (as installed beside the programs) on databases of the structures before them.
 
 #include "tests/support/bancoteste.h"
@@ -13,6 +13,7 @@ namespace {
 
 const QString ScriptAtualizacao = PastasTeste::Bin() + QStringLiteral("/SCRIPTS/ESTRUTURA/93178-1.sql");
 const QString ScriptNumeracao = PastasTeste::Bin() + QStringLiteral("/SCRIPTS/ESTRUTURA/93179-1.sql");
+const QString ScriptListaMDFe = PastasTeste::Bin() + QStringLiteral("/SCRIPTS/ESTRUTURA/93180-1.sql");
 
 std::unique_ptr<BancoTeste> bancoAntigo(const QStringList& rntrcs)
 {
@@ -69,6 +70,7 @@ private slots:
     void valorQueNaoCabeNaoSePerde();
     void numeracaoUnicaEmBancoAntigo();
     void numeroRepetidoSeguraAAtualizacao();
+    void indiceDaListaDeManifestos();
 };
 
 void TstAtualizacao::levaEstruturaAntigaAtual()
@@ -100,7 +102,7 @@ void TstAtualizacao::segundaExecucaoNaoMudaNada()
     QVERIFY2(erros.isEmpty(), qPrintable(erros.join('\n')));
     QCOMPARE(tipoRntrc(banco), QStringLiteral("37:8:14"));
     QCOMPARE(banco.valor("select P_RNTRC from VEICULOS").toString(), QStringLiteral("00012345"));
-    QCOMPARE(banco.valor("select VERSAO from VERSAO").toInt(), 93179); // never lowered
+    QCOMPARE(banco.valor("select VERSAO from VERSAO").toInt(), 93180); // never lowered
     QCOMPARE(banco.valor("select count(*) from rdb$relation_fields where rdb$field_name = 'P_RNTRC_TEXTO'").toInt(), 0);
 }
 
@@ -161,6 +163,26 @@ void TstAtualizacao::numeroRepetidoSeguraAAtualizacao()
     QVERIFY2(erros.isEmpty(), qPrintable(erros.join('\n')));
     QCOMPARE(indicesUnicosDeNumero(*banco), 3);
     QCOMPARE(banco->valor("select VERSAO from VERSAO").toInt(), 93179);
+}
+
+void TstAtualizacao::indiceDaListaDeManifestos()
+{
+    // A database of structure 93179, then the script twice: the second run
+    // finds the index and changes nothing.
+    BancoTeste banco(false);
+    banco.executa("drop index IDX_MDFE_NEW_LISTA");
+    banco.executa("update VERSAO set VERSAO = 93179");
+    const auto indice = [&] {
+        return banco.valor("select count(*) from rdb$indices where rdb$index_name = 'IDX_MDFE_NEW_LISTA' "
+                           "and rdb$index_type = 1 and coalesce(rdb$index_inactive, 0) = 0").toInt();
+    };
+    QCOMPARE(indice(), 0);
+    for (int vez = 0; vez < 2; ++vez) {
+        const QStringList erros = errosDoScript(banco, ScriptListaMDFe);
+        QVERIFY2(erros.isEmpty(), qPrintable(erros.join('\n')));
+        QCOMPARE(indice(), 1);
+        QCOMPARE(banco.valor("select VERSAO from VERSAO").toInt(), 93180);
+    }
 }
 
 QTEST_GUILESS_MAIN(TstAtualizacao)

@@ -187,7 +187,7 @@ void TstEstrutura::codigosGeradosPeloBanco()
 
 void TstEstrutura::dadosDeDemonstracao()
 {
-    QCOMPARE(m_banco->valor("select VERSAO from VERSAO").toInt(), 93179);
+    QCOMPARE(m_banco->valor("select VERSAO from VERSAO").toInt(), 93180);
     QCOMPARE(m_banco->valor("select RAZAO_EMP from EMPRESA where COD_EMP = 1").toString(), QStringLiteral("EMPRESA TESTE"));
     QCOMPARE(m_banco->valor("select count(*) from PARAMETROS_CTE where COD_EMP = 1").toInt(), 1);
     QCOMPARE(m_banco->valor("select count(*) from PARAMETROS where COD_EMP = 1").toInt(), 1);

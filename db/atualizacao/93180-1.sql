@@ -1,0 +1,24 @@
+-- Structure 93180: the index the MDF-e editor's list reads a page at a time
+-- (a company's manifests, newest series and number first). Without it every
+-- page sorts the company's whole table.
+
+SET TERM ^ ;
+
+EXECUTE BLOCK AS
+BEGIN
+  IF (NOT EXISTS(SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IDX_MDFE_NEW_LISTA')) THEN
+    EXECUTE STATEMENT 'CREATE DESCENDING INDEX IDX_MDFE_NEW_LISTA ON MDFE_NEW (COD_EMP, MODULO, SERIE, NUMERO, CODIGO)';
+END^
+
+-- Raise the version only when the index is in place.
+EXECUTE BLOCK AS
+BEGIN
+  IF (EXISTS(SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'IDX_MDFE_NEW_LISTA')) THEN
+  BEGIN
+    UPDATE VERSAO SET VERSAO = 93180 WHERE VERSAO < 93180 OR VERSAO IS NULL;
+    IF (NOT EXISTS(SELECT 1 FROM VERSAO)) THEN
+      INSERT INTO VERSAO (VERSAO) VALUES (93180);
+  END
+END^
+
+SET TERM ; ^
