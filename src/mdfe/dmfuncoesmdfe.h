@@ -1,0 +1,48 @@
+#pragma once
+// Issuing one stored manifest: its MDFE_NEW row and detail rows become the
+// engine's single manifest, which takes the row's series and number, is
+// signed, validated, sent synchronously and recorded back in the row, and
+// its DAMDFE is written as PDF. No widgets: the user hears of it through the
+// user-interface port, so obrantel-cli runs the same workflow.
+
+#include <QString>
+
+class TDM;
+struct TMDFe;
+
+class TDMFuncoesMDFe
+{
+public:
+    explicit TDMFuncoesMDFe(TDM& dm);
+
+    // True only when the authority's protocol carries code 100. A row that
+    // already took a number keeps it on every later attempt; an authorisation
+    // the engine recovers after a lost answer is recorded as well.
+    bool EnviaMDFe(int codigo);
+    // The entry of companies in contingency: the same steps (the emission
+    // type comes from PARAMETROS_CTE.TP_EMISSAO in both).
+    bool EnviaMDFeCont(int codigo);
+
+    // Records in row `codigo` the authorisation the engine's first listed
+    // manifest holds (after a send or a situation query): key, protocol,
+    // status, STATUS_GERAL 1 for code 100. False with the clerk told when the
+    // write fails; the processed XML stays filed for the next attempt.
+    bool RegistraAutorizacao(int codigo);
+
+    // Print the DAMDFE after the PDF (the desktop program); the command line
+    // only writes the PDF.
+    bool imprimir = true;
+
+    // The last outcome, for callers that print it (obrantel-cli).
+    QString chave;
+    QString protocolo;
+    int status = 0;
+    QString arquivoPDF;
+
+private:
+    bool envia(int codigo);
+    // Fills the engine's single manifest from the row; throws DataError.
+    void preencher(int codigo, TMDFe& mdfe, int& qCTe, int& qNFe);
+
+    TDM& m_dm;
+};

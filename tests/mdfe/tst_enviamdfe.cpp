@@ -1,0 +1,327 @@
+// A manifest stored as the editor stores it, sent from its row against
+// sefaz-sim: the mapping read back from the filed XML, the row updated, the
+// DAMDFE written, a second send refused, an invalid manifest kept with its
+// number, and every lost answer (dropped, timed out, duplicity, a database
+// write failing after authorisation) ending with the row authorised once.
+
+#include "tests/support/ambientesim.h"
+#include "tests/support/bancoteste.h"
+#include "tests/support/pastasteste.h"
+
+#include "data/interfaceusuario.h"
+#include "data/sessao.h"
+#include "engine/mdfe/mdfeengine.h"
+#include "engine/print/damdfeprinter.h"
+#include "mdfe/dmfuncoesmdfe.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kNFe1 = QStringLiteral("35250111222333000181550010000001231000000012");
+const QString kNFe2 = QStringLiteral("35250111222333000181550010000001241000000028");
+
+QString lerTexto(const QString& arquivo)
+{
+    QFile f(arquivo);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// Every text of `elemento` in `xml`, in order.
+QStringList textos(const QString& xml, const QString& elemento)
+{
+    QStringList r;
+    const QRegularExpression re(QStringLiteral("<%1>([^<]*)</%1>").arg(elemento));
+    for (auto it = re.globalMatch(xml); it.hasNext();)
+        r << it.next().captured(1);
+    return r;
+}
+
+} // namespace
+
+class TstEnviaMDFe : public QObject
+{
+    Q_OBJECT
+
+    AmbienteSim m_amb;
+    std::unique_ptr<BancoTeste> m_banco;
+    std::unique_ptr<TDMFuncoesMDFe> m_funcoes;
+    QTemporaryDir m_base;
+    InterfaceGravada m_ui;
+    int m_visualizados = 0;
+
+    TDM& dm() { return m_banco->dm(); }
+    QVariant valor(const QString& sql) { return m_banco->valor(sql); }
+    QVariant coluna(int codigo, const QString& nome)
+    {
+        return valor(QStringLiteral("select %1 from MDFE_NEW where CODIGO = %2").arg(nome).arg(codigo));
+    }
+    int ultimoNumero() { return valor(QStringLiteral("select MDFE_NUMERO from PARAMETROS_CTE where COD_EMP = 1")).toInt(); }
+
+    // The manifest with its details as the editor writes them.
+    void novoManifesto(int codigo, const QString& ean = QStringLiteral("SEM GTIN"),
+                       const QString& ncm = QStringLiteral("84713012"))
+    {
+        auto& b = *m_banco;
+        b.executa(QStringLiteral(
+                      "insert into MDFE_NEW (CODIGO, COD_EMP, MODULO, MODELO, TP_EMI, DH_EMI, UF_INI, UF_FIM, "
+                      "CARGA_VALOR, CARGA_UNID, CARGA_QUANT, TP_CARGA, DESCRICAO_PROD, EAN, NCM, CEP_CARREGAMENTO, "
+                      "CEP_DESCARREGAMENTO, INFO_ADD, COD_VEIC, STATUS_GERAL) values (%1, 1, 1, 58, 1, "
+                      "dateadd(-2 minute to current_timestamp), 'SP', 'RJ', 1500.10, 2, 12.5, '05', "
+                      "'MERCADORIAS DIVERSAS', '%2', '%3', '01001000', '20010000', 'CARGA FRAGIL', 1, 0)")
+                      .arg(codigo)
+                      .arg(ean, ncm));
+        b.executa(QStringLiteral("insert into MDFE_NEW_PERCURSO (COD_MDFE, ORDEM, UF) values (%1, 1, 'MG')").arg(codigo));
+        // A lower-case type counts, an unknown one is skipped, a loading
+        // place of another state is left out.
+        const QString doc = QStringLiteral("insert into MDFE_NEW_MANUAL_DOCS (COD_CTE, ORDEM, TIPO, CHAVE, MUNICIPIO, "
+                                           "INI_IBGE, VALOR_NF, PESO_NF) values (%1, %2, '%3', '%4', 3304557, %5, 100, 10)");
+        b.executa(doc.arg(codigo).arg(1).arg(QStringLiteral("nfe"), kNFe1).arg(3550308));
+        b.executa(doc.arg(codigo).arg(2).arg(QStringLiteral("XYZ"), kNFe2).arg(3550308));
+        b.executa(doc.arg(codigo).arg(3).arg(QStringLiteral("NFE"), kNFe2).arg(3106200));
+        const int k = codigo * 10;
+        b.executa(QStringLiteral("insert into MDFE_CONDUTORES (CODIGO, COD_MDFE, NOME_COND, CPF_COND) "
+                                 "values (%1, %2, 'JOAO DA SILVA', '11144477735')").arg(k).arg(codigo));
+        b.executa(QStringLiteral("insert into MDFE_SEGURO (CODIGO, COD_MDFE, RESPONSAVEL, CNPJ_RESPONSAVEL, SEGURADORA, "
+                                 "CNPJ_SEGURADORA, NUM_APOLICE, NUM_AVERBACAO) values (%1, %2, '1', '11222333000181', "
+                                 "'SEGURADORA X', '98765432000198', 'AP123', 'AV456')").arg(k).arg(codigo));
+        b.executa(QStringLiteral("insert into MDFE_VALE_PEDAGIO (CODIGO, COD_MDFE, CNPJ_FORNE, CNPJ_RESPONSAVEL, "
+                                 "NUM_COMPROVANTE, VALOR, TPVALEPED, CATEGCOMBVEIC) values (%1, %2, '45678912000155', "
+                                 "'11222333000181', '123', 35.50, '01', '02')").arg(k).arg(codigo));
+        b.executa(QStringLiteral("insert into MDFE_VALE_PEDAGIO (CODIGO, COD_MDFE, CNPJ_FORNE, CNPJ_RESPONSAVEL, "
+                                 "NUM_COMPROVANTE, VALOR, TPVALEPED, CATEGCOMBVEIC) values (%1, %2, '45678912000155', "
+                                 "'11222333000181', '124', 12.00, '01', '04')").arg(k + 1).arg(codigo));
+        // Cash with the payment institution filled: neither instalments nor bank, agency or PIX.
+        b.executa(QStringLiteral("insert into MDFE_NEW_INF_PAG (INFPG_COD, COD_MDFE, INFPG_XNOME, INFPG_CNPJ, "
+                                 "INFPG_VCONTRATO, INFPG_INDPAG, INFPG_CODBANCO, INFPG_CODAGENCIA, INFPG_CNPJIPEF, "
+                                 "INFPG_PIX) values (%1, %2, 'CONTRATANTE SA', '12345678000195', 1500.00, '0', '001', "
+                                 "'1234', '45678912000155', 'pix@contratante')").arg(k).arg(codigo));
+        b.executa(QStringLiteral("insert into MDFE_NEW_COMP_PG_FRETE (CPGF_COD, INFPG_COD, CPGF_TPCOMP, CPGF_VCOMP, "
+                                 "CPGF_XCOMP) values (1, %1, '04', 1500.00, 'FRETE')").arg(k));
+        b.executa(QStringLiteral("insert into MDFE_NEW_INF_PG_PRAZO (IPGP_COD, IPGP_INFPG_COD, IPGP_NPARCELA, IPGP_DVENC, "
+                                 "IPGP_VPARCELA) values (%1, %1, 1, current_date + 30, 1500.00)").arg(k));
+        b.executa(QStringLiteral("insert into MDFE_LACRES (CODIGO, COD_MDFE, NUM_LACRE) values (%1, %2, 'L-1')")
+                      .arg(k).arg(codigo));
+    }
+
+    // What CarregaParametros leaves alone: where the simulator is.
+    void apontarSimulador(int tempoMs = 0)
+    {
+        auto& c = dm().MDFe().Configuracoes();
+        c.Arquivos().setIniServicos(m_amb.sim.Arquivo(QStringLiteral("MDFeServicos.ini")));
+        c.Arquivos().setPathSchemas(PastasTeste::Schemas() + QStringLiteral("/SchemasMDFe"));
+        c.WebServices().setArquivoCA(m_amb.sim.caServidor());
+        if (tempoMs > 0)
+            c.WebServices().setTimeOut(tempoMs);
+    }
+
+    // The row holds the authorisation, its XML is filed with the protocol in
+    // the month folder, and the number was taken once.
+    void confereAutorizado(int codigo, int numeroAntes)
+    {
+        QCOMPARE(coluna(codigo, QStringLiteral("RET_STATUS")).toInt(), 100);
+        QCOMPARE(coluna(codigo, QStringLiteral("STATUS_GERAL")).toInt(), 1);
+        const QString chave = coluna(codigo, QStringLiteral("RET_CHAVE")).toString();
+        QCOMPARE(chave.size(), 44);
+        QVERIFY(!coluna(codigo, QStringLiteral("RET_PROTOCOLO")).toString().isEmpty());
+        QCOMPARE(coluna(codigo, QStringLiteral("NUMERO")).toInt(), numeroAntes + 1);
+        QCOMPARE(ultimoNumero(), numeroAntes + 1);
+        const Manifesto& item = dm().MDFe().Manifestos().Items(0);
+        QCOMPARE(item.NumID(), chave);
+        QVERIFY2(item.NomeArq().contains(QDate::currentDate().toString(QStringLiteral("yyyyMM"))),
+                 qPrintable(item.NomeArq()));
+        QVERIFY2(item.NomeArq().startsWith(m_base.path()), qPrintable(item.NomeArq()));
+        const QString xml = lerTexto(item.NomeArq());
+        QVERIFY2(xml.contains(QLatin1String("<mdfeProc")), qPrintable(item.NomeArq()));
+        QCOMPARE(textos(xml, QStringLiteral("nProt")), QStringList{coluna(codigo, QStringLiteral("RET_PROTOCOLO")).toString()});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString erro;
+        QVERIFY2(m_amb.Iniciar(erro), qPrintable(erro));
+        qputenv("OBRANTEL_PASTA_CERTIFICADOS", m_amb.c.pasta.toUtf8());
+        m_banco = std::make_unique<BancoTeste>(true);
+        m_funcoes = std::make_unique<TDMFuncoesMDFe>(dm());
+        defineInterfaceUsuario(&m_ui);
+        iEmp = 1;
+        sCNPJEmpresa = QStringLiteral("11.222.333/0001-81");
+        sVersao = QStringLiteral("1.0.0");
+        m_banco->executa(QStringLiteral("update PARAMETROS_CTE set PASTA_BASE = '%1', CERTIFICADO_SERIE = '1A2B3C', "
+                                        "SENHA = '%2', MDFE_HAMBIENTE = 1, MDFE_SERIE = 1, MDFE_NUMERO = 40, "
+                                        "RNTRC = '12345678', TP_EMISSAO = '0' where COD_EMP = 1")
+                             .arg(m_base.path(), m_amb.c.senha));
+        m_banco->executa(QStringLiteral("update EMPRESA set RAZAO_EMP = 'EMPRESA TESTE LTDA', FANTASIA_EMP = 'TESTE', "
+                                        "INSC_EMP = '123.456.789.012', END_EMP = 'RUA DAS CARGAS', NUMERO_EMP = '100', "
+                                        "BAI_EMP = 'CENTRO', CEP_EMP = '01001-000', TEL_EMP = '(11)3333-4444', "
+                                        "EST_EMP = 'SP', CODIGO_MUNICIPIO = '3550308' where COD_EMP = 1"));
+        m_banco->executa(QStringLiteral("insert into VEICULOS (COD, COD_EMP, RENAVAM, PLACA, TARA_KG, CAPACIDADE_KG, "
+                                        "CAPACIDADE_M3, PROPRIEDADE_VEIC, TIPO_VEICULO, TIPO_RODADO, TIPO_CARROCERIA, "
+                                        "UF_LICENCIADO) values (1, 1, '12345678901', 'ABC1D23', 8000, 20000, 60, 'P', "
+                                        "0, 1, 2, 'SP')"));
+        dm().MDFeDAMDFE().Visualizar = [this](const RelatorioPreparado&) { ++m_visualizados; };
+    }
+
+    void init()
+    {
+        m_ui = InterfaceGravada();
+        apontarSimulador();
+    }
+
+    void enviaRegistraEImprime()
+    {
+        novoManifesto(1);
+        const int antes = ultimoNumero();
+        const int vistos = m_visualizados;
+        QVERIFY(m_funcoes->EnviaMDFe(1));
+        QVERIFY2(m_ui.listasErros.isEmpty(), qPrintable(m_ui.listasErros.value(0).erroCompleto));
+        QCOMPARE(m_ui.mensagens.size(), 1);
+        QCOMPARE(m_ui.mensagens[0].texto, QStringLiteral("MDF-e Autorizado."));
+        QVERIFY(!m_ui.linhasStatus.isEmpty());
+        QVERIFY(!m_ui.statusAberto);
+        confereAutorizado(1, antes);
+        QVERIFY(!coluna(1, QStringLiteral("DH_SAIDA")).isNull());
+        QCOMPARE(coluna(1, QStringLiteral("SERIE")).toInt(), 1);
+
+        // The mapping, read back from the filed XML.
+        const QString xml = lerTexto(dm().MDFe().Manifestos().Items(0).NomeArq());
+        QCOMPARE(textos(xml, QStringLiteral("cMDF")), QStringList{QStringLiteral("00000141")});
+        QCOMPARE(textos(xml, QStringLiteral("tpEmit")), QStringList{QStringLiteral("2")});
+        QVERIFY(textos(xml, QStringLiteral("tpTransp")).isEmpty());
+        QCOMPARE(textos(xml, QStringLiteral("cMunCarrega")), QStringList{QStringLiteral("3550308")});
+        QCOMPARE(textos(xml, QStringLiteral("UFPer")), QStringList{QStringLiteral("MG")});
+        QCOMPARE(textos(xml, QStringLiteral("chNFe")), (QStringList{kNFe1, kNFe2}));
+        QCOMPARE(textos(xml, QStringLiteral("qNFe")), QStringList{QStringLiteral("2")});
+        QCOMPARE(textos(xml, QStringLiteral("cUnid")), QStringList{QStringLiteral("02")});
+        QCOMPARE(textos(xml, QStringLiteral("vCarga")), QStringList{QStringLiteral("1500.10")});
+        QCOMPARE(textos(xml, QStringLiteral("IE")).value(0), QStringLiteral("123456789012"));
+        QCOMPARE(textos(xml, QStringLiteral("categCombVeic")), QStringList{QStringLiteral("04")});
+        QCOMPARE(textos(xml, QStringLiteral("respSeg")), QStringList{QStringLiteral("1")});
+        QCOMPARE(textos(xml, QStringLiteral("CNPJIPEF")), QStringList{QStringLiteral("45678912000155")});
+        QVERIFY(textos(xml, QStringLiteral("codBanco")).isEmpty() && textos(xml, QStringLiteral("PIX")).isEmpty());
+        QVERIFY(textos(xml, QStringLiteral("nParcela")).isEmpty());
+        QCOMPARE(textos(xml, QStringLiteral("tpRod")), QStringList{QStringLiteral("01")});
+        QCOMPARE(textos(xml, QStringLiteral("nLacre")), QStringList{QStringLiteral("L-1")});
+
+        // The DAMDFE: its PDF under the key, and the preview.
+        const QString chave = coluna(1, QStringLiteral("RET_CHAVE")).toString();
+        QCOMPARE(QFileInfo(m_funcoes->arquivoPDF).fileName(), chave + QStringLiteral("-mdfe.pdf"));
+        QVERIFY(QFileInfo(m_funcoes->arquivoPDF).size() > 0);
+        QCOMPARE(m_visualizados, vistos + 1);
+
+        // Once authorised it is not sent again.
+        m_ui = InterfaceGravada();
+        QVERIFY(!m_funcoes->EnviaMDFe(1));
+        QCOMPARE(m_ui.mensagens.size(), 1);
+        QCOMPARE(m_ui.mensagens[0].texto, QStringLiteral("MDFe já foi enviada!"));
+        QCOMPARE(ultimoNumero(), antes + 1);
+    }
+
+    void naoLocalizada()
+    {
+        QVERIFY(!m_funcoes->EnviaMDFe(999));
+        QCOMPARE(m_ui.mensagens.size(), 1);
+        QCOMPARE(m_ui.mensagens[0].texto, QStringLiteral("MDFe já não Localizada!"));
+        QCOMPARE(m_ui.mensagens[0].tipo, QStringLiteral("ERRO"));
+    }
+
+    void invalidoMantemNumero()
+    {
+        novoManifesto(2, QStringLiteral("SEM GTIN"), QStringLiteral("ABCD"));
+        const int antes = ultimoNumero();
+        QVERIFY(!m_funcoes->EnviaMDFe(2));
+        QCOMPARE(m_ui.listasErros.size(), 1);
+        // The schema's verdict names the field and the value refused.
+        const QString erros = m_ui.listasErros[0].erros;
+        QVERIFY2(erros.contains(QLatin1String("NCM")) && erros.contains(QLatin1String("'ABCD'")), qPrintable(erros));
+        QCOMPARE(coluna(2, QStringLiteral("NUMERO")).toInt(), antes + 1);
+        QVERIFY(coluna(2, QStringLiteral("RET_CHAVE")).toString().isEmpty());
+        QCOMPARE(coluna(2, QStringLiteral("RET_STATUS")).toInt(), 0);
+
+        // Corrected and sent again: the same number.
+        m_banco->executa(QStringLiteral("update MDFE_NEW set EAN = 'SEM GTIN', NCM = '84713012' where CODIGO = 2"));
+        m_ui = InterfaceGravada();
+        QVERIFY(m_funcoes->EnviaMDFe(2));
+        confereAutorizado(2, antes);
+    }
+
+    void respostaPerdida_data()
+    {
+        QTest::addColumn<QStringList>("falhas");
+        QTest::addColumn<int>("tempoMs");
+        // Whether the first Enviar cannot tell and the clerk sends again.
+        QTest::addColumn<bool>("reenviar");
+        QTest::newRow("conexão derrubada após autorizar") << QStringList{QStringLiteral("autorizar-e-derrubar")} << 0
+                                                          << false;
+        QTest::newRow("tempo esgotado") << QStringList{QStringLiteral("atraso 7000")} << 5000 << false;
+        QTest::newRow("duplicidade no novo envio")
+            << QStringList{QStringLiteral("autorizar-e-derrubar"), QStringLiteral("derrubar")} << 0 << true;
+    }
+
+    void respostaPerdida()
+    {
+        QFETCH(QStringList, falhas);
+        QFETCH(int, tempoMs);
+        QFETCH(bool, reenviar);
+        static int codigo = 10;
+        ++codigo;
+        novoManifesto(codigo);
+        apontarSimulador(tempoMs);
+        const int antes = ultimoNumero();
+        for (const QString& f : falhas)
+            QVERIFY(m_amb.sim.Falha(f.toUtf8()));
+        const bool primeiro = m_funcoes->EnviaMDFe(codigo);
+        QCOMPARE(primeiro, !reenviar);
+        if (reenviar) {
+            QCOMPARE(m_ui.listasErros.size(), 1);
+            QVERIFY2(m_ui.listasErros[0].erroCompleto.contains(QLatin1String("Consulte o MDF-e antes de reenviar")),
+                     qPrintable(m_ui.listasErros[0].erroCompleto));
+            QCOMPARE(coluna(codigo, QStringLiteral("RET_STATUS")).toInt(), 0);
+            QCOMPARE(coluna(codigo, QStringLiteral("RET_CHAVE")).toString().size(), 44);
+            m_ui = InterfaceGravada();
+            QVERIFY(m_funcoes->EnviaMDFe(codigo));
+        }
+        QCOMPARE(m_ui.mensagens.value(0).texto, QStringLiteral("MDF-e Autorizado."));
+        confereAutorizado(codigo, antes);
+        apontarSimulador(30000);
+    }
+
+    void gravacaoFalhaDepoisDeAutorizar()
+    {
+        novoManifesto(30);
+        const int antes = ultimoNumero();
+        m_banco->executa(QStringLiteral("create exception E_FALHA_TESTE 'gravacao recusada'"));
+        m_banco->executa(QStringLiteral("create trigger T_FALHA_TESTE for MDFE_NEW before update as begin "
+                                        "if (new.RET_STATUS >= 1) then exception E_FALHA_TESTE; end"));
+        QVERIFY(!m_funcoes->EnviaMDFe(30));
+        QCOMPARE(m_ui.mensagens.size(), 1);
+        QVERIFY2(m_ui.mensagens[0].detalhes.contains(QLatin1String("Envie o MDF-e novamente")),
+                 qPrintable(m_ui.mensagens[0].detalhes));
+        QCOMPARE(coluna(30, QStringLiteral("RET_STATUS")).toInt(), 0);
+        // The authorisation stays filed for the next attempt.
+        QVERIFY(lerTexto(dm().MDFe().Manifestos().Items(0).NomeArq()).contains(QLatin1String("<mdfeProc")));
+
+        m_banco->executa(QStringLiteral("drop trigger T_FALHA_TESTE"));
+        m_banco->executa(QStringLiteral("drop exception E_FALHA_TESTE"));
+        m_ui = InterfaceGravada();
+        QVERIFY(m_funcoes->EnviaMDFe(30));
+        confereAutorizado(30, antes);
+    }
+
+    void cleanupTestCase()
+    {
+        defineInterfaceUsuario(nullptr);
+        qunsetenv("OBRANTEL_PASTA_CERTIFICADOS");
+    }
+};
+
+QTEST_MAIN(TstEnviaMDFe)
+#include "tst_enviamdfe.moc"
