@@ -1,0 +1,52 @@
+#pragma once
+// Sends one message over SMTP (libcurl): the company's mail settings, the
+// recipients, subject, body and attached files. The send runs on a worker
+// thread; progress and the result reach the user on the window thread through
+// the user-interface port, as the other long operations do.
+
+#include "engine/common/segredoembaralhado.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TEnviaEmail;
+
+struct MensagemEmail
+{
+    QString host;
+    int porta = 0;
+    QString usuario;
+    SegredoEmbaralhado senha;
+    QString remetente;
+    QString nomeRemetente;
+    QStringList destinatarios;
+    QString assunto;
+    QString corpo;
+    bool corpoHtml = true;
+    QStringList anexos; // file paths
+    bool ssl = false;          // implicit TLS from the first byte (smtps)
+    bool tlsAutomatico = false; // STARTTLS, required
+
+    // The settings, subject and body loaded in the data module's component.
+    static MensagemEmail de(const TEnviaEmail& config);
+};
+
+// The steps reported while sending, in this order.
+enum class EtapaEmail { Inicio, Login, Envio };
+
+// Extra trusted certificates (a PEM file) added to the system's bundle when
+// checking the server; empty for none. Process-wide.
+void definirCertificadosEmail(const QString& arquivoPem);
+
+// Sends `m` on the calling thread. Returns the error text, empty on success.
+// `etapa` is called on the calling thread. The password never appears in what
+// is returned or reported.
+QString enviarEmailAgora(const MensagemEmail& m, const std::function<void(EtapaEmail)>& etapa = {});
+
+// Sends on a worker thread and reports on the window thread: the status lines
+// "Enviando e-mail...", "SMTP - Login...", "Enviando...", then either
+// "Mensagem enviada com sucesso!" or "Erro ao enviar e-mail" with the details.
+// `aoTerminar` (optional) runs on the window thread after the report.
+void enviarEmailEmSegundoPlano(MensagemEmail m, std::function<void(const QString& erro)> aoTerminar = {});
