@@ -258,6 +258,13 @@ const std::vector<ComandoCli>& Comandos()
            Pasta},
           &OpcoesServico},
          q("inclui um condutor no MDF-e"), executaIncluirCondutor},
+        {q("enviar-mdfe"),
+         {{}, {},
+          {obrigatoria(q("--codigo"), q("N"), q("Informe --codigo N, o código do MDF-e.")), opcional(q("--empresa"), q("N")),
+           opcional(q("--servicos"), q("ARQ.ini")), opcional(q("--ca"), q("ARQ.pem")), opcional(q("--schemas"), q("PASTA"))}},
+         q("envia o MDF-e gravado no banco de trelvandoso.ini (empresa 1 sem --empresa),\n"
+           "grava o retorno no banco e o DAMDFE em PDF"),
+         executaEnviarMDFe},
         {q("nao-encerrados"), {{}, {}, {obrigatoria(q("--cnpj"), q("CNPJ")), Pasta}, &OpcoesServico},
          q("lista os MDF-e autorizados e ainda não encerrados do CNPJ"), executaNaoEncerrados},
         {q("imprimir"),

@@ -42,6 +42,8 @@ int executaIncluirCondutor(const ArgumentosCli& a, QTextStream& saida, QTextStre
 int executaNaoEncerrados(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros);
 // Printing to PDF (cliimprimir.cpp).
 int executaImprimir(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros);
+// A stored manifest sent from the database (clienviarmdfe.cpp).
+int executaEnviarMDFe(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros);
 // Reading and writing a document again (cliregerar.cpp).
 int executaRegerar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros);
 

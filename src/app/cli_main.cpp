@@ -9,10 +9,11 @@
 int main(int argc, char* argv[])
 {
     // Printing lays text out with fonts, which needs the GUI application;
-    // without a display it draws off screen. The other commands stay
+    // without a display it draws off screen (also for the DAMDFE of
+    // enviar-mdfe). The other commands stay
     // console-only.
     std::unique_ptr<QCoreApplication> app;
-    if (argc > 1 && std::strcmp(argv[1], "imprimir") == 0) {
+    if (argc > 1 && (std::strcmp(argv[1], "imprimir") == 0 || std::strcmp(argv[1], "enviar-mdfe") == 0)) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QGuiApplication>(argc, argv);

@@ -6,6 +6,7 @@
 
 #include "tests/support/ambientesim.h"
 #include "tests/support/bancoteste.h"
+#include "tests/support/execucaocli.h"
 #include "tests/support/pastasteste.h"
 
 #include "data/interfaceusuario.h"
@@ -15,6 +16,8 @@
 #include "mdfe/dmfuncoesmdfe.h"
 
 #include <QDate>
+#include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -22,6 +25,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -159,7 +163,7 @@ private slots:
                                         "SENHA = '%2', MDFE_HAMBIENTE = 1, MDFE_SERIE = 1, MDFE_NUMERO = 40, "
                                         "RNTRC = '12345678', TP_EMISSAO = '0' where COD_EMP = 1")
                              .arg(m_base.path(), m_amb.c.senha));
-        m_banco->executa(QStringLiteral("update EMPRESA set RAZAO_EMP = 'EMPRESA TESTE LTDA', FANTASIA_EMP = 'TESTE', "
+        m_banco->executa(QStringLiteral("update EMPRESA set CNPJ_EMP = '11222333000181', RAZAO_EMP = 'EMPRESA TESTE LTDA', FANTASIA_EMP = 'TESTE', "
                                         "INSC_EMP = '123.456.789.012', END_EMP = 'RUA DAS CARGAS', NUMERO_EMP = '100', "
                                         "BAI_EMP = 'CENTRO', CEP_EMP = '01001-000', TEL_EMP = '(11)3333-4444', "
                                         "EST_EMP = 'SP', CODIGO_MUNICIPIO = '3550308' where COD_EMP = 1"));
@@ -314,6 +318,49 @@ private slots:
         m_ui = InterfaceGravada();
         QVERIFY(m_funcoes->EnviaMDFe(30));
         confereAutorizado(30, antes);
+    }
+
+    // The command line runs the same workflow on the database of the INI
+    // beside the program (a copy in the test's folder, which holds it).
+    void linhaDeComando()
+    {
+        novoManifesto(40);
+        const int antes = ultimoNumero();
+        const QString programa = QDir(m_banco->pasta()).filePath(QStringLiteral("obrantel-cli"));
+        QVERIFY(QFile::exists(programa) || QFile::copy(PastasTeste::Bin() + QStringLiteral("/obrantel-cli"), programa));
+        // The embedded database is opened by one process at a time.
+        dm().fechaConexoes();
+        const auto executa = [&](const QStringList& extra) {
+            QProcess p;
+            p.start(programa, QStringList{QStringLiteral("enviar-mdfe"), QStringLiteral("--codigo"),
+                                          QStringLiteral("40"), QStringLiteral("--servicos"),
+                                          m_amb.sim.Arquivo(QStringLiteral("MDFeServicos.ini")),
+                                          QStringLiteral("--ca"), m_amb.sim.caServidor(), QStringLiteral("--schemas"),
+                                          PastasTeste::Schemas() + QStringLiteral("/SchemasMDFe")}
+                                  + extra);
+            p.closeWriteChannel();
+            const bool terminou = p.waitForFinished(120000);
+            if (!terminou)
+                p.kill();
+            return std::make_tuple(terminou ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+                                   QString::fromUtf8(p.readAllStandardError()));
+        };
+        auto [codigo, saida, erros] = executa({});
+        auto [codigo2, saida2, erros2] = executa({QStringLiteral("--empresa"), QStringLiteral("1")});
+        dm().abreConexoes(m_banco->conexao());
+        QVERIFY2(codigo == 0, qPrintable(saida + erros));
+        const QString chave = coluna(40, QStringLiteral("RET_CHAVE")).toString();
+        QVERIFY2(saida.contains(QStringLiteral("Chave: ") + chave), qPrintable(saida));
+        QVERIFY2(saida.contains(QStringLiteral("Protocolo: ") + coluna(40, QStringLiteral("RET_PROTOCOLO")).toString()),
+                 qPrintable(saida));
+        QVERIFY2(saida.contains(QLatin1String("cStat: 100")), qPrintable(saida));
+        QCOMPARE(coluna(40, QStringLiteral("NUMERO")).toInt(), antes + 1);
+        const QString pdf = CampoSaida(saida, QStringLiteral("DAMDFE"));
+        QCOMPARE(QFileInfo(pdf).fileName(), chave + QStringLiteral("-mdfe.pdf"));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        // A second run is refused with the workflow's message.
+        QCOMPARE(codigo2, 1);
+        QVERIFY2(saida2.contains(QStringLiteral("MDFe já foi enviada!")), qPrintable(saida2 + erros2));
     }
 
     void cleanupTestCase()
