@@ -229,6 +229,44 @@ private slots:
         QCOMPARE(ultimoNumero(), antes + 1);
     }
 
+    // A third party's vehicle and trailer, an insurance of the contractor and
+    // a term payment through bank and agency.
+    void terceirosEPagamentoAPrazo()
+    {
+        auto& b = *m_banco;
+        novoManifesto(50);
+        b.executa(QStringLiteral("insert into VEICULOS (COD, COD_EMP, RENAVAM, PLACA, TARA_KG, CAPACIDADE_KG, "
+                                 "CAPACIDADE_M3, PROPRIEDADE_VEIC, TIPO_VEICULO, TIPO_RODADO, TIPO_CARROCERIA, "
+                                 "UF_LICENCIADO, P_CPF, P_CNPJ, P_RNTRC, P_NOME, P_IE, P_UF, P_TIPO) values (2, 1, "
+                                 "'98765432109', 'xyz9a88', 7000, 15000, 40, 'T', 0, 0, 0, 'MG', '987.654.321-00', "
+                                 "'', '1234', 'JOSE PROPRIETARIO', '', 'MG', 1)"));
+        b.executa(QStringLiteral("update MDFE_NEW set COD_VEIC = 2 where CODIGO = 50"));
+        b.executa(QStringLiteral("insert into MDFE_REBOQUE (CODIGO, COD_MDFE, PLACA, RENAVAM, TARA, CAPACIDADE_KG, "
+                                 "CAPACIDADE_M3, PROPRIETARIO, CPF, CNPJ, RNTRC, NOME_PROP, IE, UF, TP_PROPRIETARIO, "
+                                 "TIPO_CARROCERIA, UF_LIC) values (500, 50, 'REB1A23', '11122233344', 3000, 25000, 70, "
+                                 "'T', '', '45678912000155', '87654321', 'TRANSPORTES REBOQUE', '', 'PR', '2', '3', "
+                                 "'PR')"));
+        b.executa(QStringLiteral("update MDFE_SEGURO set CNPJ_RESPONSAVEL = '12345678000195' where COD_MDFE = 50"));
+        b.executa(QStringLiteral("update MDFE_NEW_INF_PAG set INFPG_INDPAG = '1', INFPG_CNPJIPEF = null where "
+                                 "COD_MDFE = 50"));
+        QVERIFY(m_funcoes->EnviaMDFe(50));
+        const QString xml = lerTexto(dm().MDFe().Manifestos().Items(0).NomeArq());
+        QCOMPARE(textos(xml, QStringLiteral("tpTransp")), QStringList{QStringLiteral("2")});
+        QCOMPARE(textos(xml, QStringLiteral("placa")), (QStringList{QStringLiteral("XYZ9A88"), QStringLiteral("REB1A23")}));
+        // tpRod has no "not applicable" code: a vehicle without one is "other".
+        QCOMPARE(textos(xml, QStringLiteral("tpRod")), QStringList{QStringLiteral("06")});
+        QCOMPARE(textos(xml, QStringLiteral("tpCar")), (QStringList{QStringLiteral("00"), QStringLiteral("03")}));
+        QCOMPARE(textos(xml, QStringLiteral("CPF")).mid(0, 1), QStringList{QStringLiteral("98765432100")});
+        QVERIFY(textos(xml, QStringLiteral("RNTRC")).contains(QStringLiteral("00001234")));
+        QCOMPARE(textos(xml, QStringLiteral("IE")).mid(1), (QStringList{QStringLiteral("ISENTO"), QStringLiteral("ISENTO")}));
+        QCOMPARE(textos(xml, QStringLiteral("respSeg")), QStringList{QStringLiteral("2")});
+        QCOMPARE(textos(xml, QStringLiteral("nParcela")), QStringList{QStringLiteral("001")});
+        QCOMPARE(textos(xml, QStringLiteral("codBanco")), QStringList{QStringLiteral("001")});
+        QCOMPARE(textos(xml, QStringLiteral("codAgencia")), QStringList{QStringLiteral("1234")});
+        // The layout takes one of bank and agency, IPEF or PIX.
+        QVERIFY(textos(xml, QStringLiteral("PIX")).isEmpty() && textos(xml, QStringLiteral("CNPJIPEF")).isEmpty());
+    }
+
     void naoLocalizada()
     {
         QVERIFY(!m_funcoes->EnviaMDFe(999));
