@@ -11,6 +11,7 @@
 #include "engine/print/damdfeprinter.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -312,6 +313,76 @@ bool TDMFuncoesMDFe::RegistraAutorizacao(int codigo)
         return false;
     }
     return true;
+}
+
+bool TDMFuncoesMDFe::ConsultaAutorizacao(int codigo)
+{
+    TMDFeEngine& motor = m_dm.MDFe();
+    QString arquivo;
+    try {
+        m_dm.TRAux.reinicia();
+        const auto r = linhas(m_dm.TRAux.db(),
+                              QStringLiteral("select SERIE, RET_STATUS from MDFE_NEW where COD_EMP = ? and CODIGO = ? "
+                                             "and MODULO = 1"),
+                              {iEmp, codigo});
+        m_dm.TRAux.confirma();
+        if (r.isEmpty()) {
+            KDialog(QStringLiteral("MDFe já não Localizada!"), Titulo, QStringLiteral("ERRO"));
+            return false;
+        }
+        if (inteiro(r.first(), "RET_STATUS") >= 1) {
+            KDialog(QStringLiteral("MDFe já foi enviada!"), Titulo, QStringLiteral("INFO"));
+            return false;
+        }
+        if (r.first().value(QStringLiteral("SERIE")).isNull()) {
+            KDialog(QStringLiteral("Este MDF-e ainda não foi enviado."), Titulo, QStringLiteral("INFO"),
+                    QStringLiteral("Use \"Enviar\" para transmiti-lo."));
+            return false;
+        }
+        m_dm.CarregaParametros(false);
+        motor.Manifestos().Clear();
+        Manifesto& item = motor.Manifestos().Add();
+        int qCTe = 0;
+        int qNFe = 0;
+        preencher(codigo, item.MDFe(), qCTe, qNFe);
+        motor.Manifestos().GerarMDFe();
+        // The name the send filed it under.
+        arquivo = item.CalcularNomeArquivoCompleto();
+    } catch (const DataError& e) {
+        m_dm.TRAux.desfaz();
+        KDialog(QStringLiteral("Não foi possível ler o MDF-e."), Titulo, QStringLiteral("ERRO"), e.mensagem());
+        return false;
+    } catch (const EngineError& e) {
+        KDialog(QStringLiteral("Não foi possível montar o MDF-e."), Titulo, QStringLiteral("ERRO"), e.mensagem());
+        return false;
+    }
+    motor.Manifestos().Clear();
+    if (!QFile::exists(arquivo) || !motor.Manifestos().LoadFromFile(arquivo)) {
+        KDialog(QStringLiteral("O XML assinado deste MDF-e não foi encontrado."), Titulo, QStringLiteral("ERRO"),
+                QStringLiteral("Procurado em %1. Envie o MDF-e novamente: a série e o número são mantidos.").arg(arquivo));
+        return false;
+    }
+    UI().status(QStringLiteral("Consultando MDF-e..."));
+    QString falha;
+    try {
+        motor.Consultar();
+    } catch (const EngineError& e) {
+        falha = e.mensagem();
+    }
+    UI().fechaStatus();
+    const Manifesto& item = motor.Manifestos().Items(0);
+    if (item.Confirmado()) {
+        if (!RegistraAutorizacao(codigo))
+            return false;
+        KDialog(QStringLiteral("MDF-e Autorizado."), Titulo, QStringLiteral("INFO"));
+        return item.cStat() == 100;
+    }
+    const auto& resposta = motor.WebServices().Consulta().UltimaResposta();
+    KDialog(QStringLiteral("O MDF-e não consta como autorizado."), Titulo, QStringLiteral("ERRO"),
+            (falha.isEmpty() ? QStringLiteral("%1 - %2").arg(resposta.cStat).arg(resposta.xMotivo) : falha)
+                + QStringLiteral("\nSe a sefaz não o recebeu, envie o MDF-e novamente: a série e o número são "
+                                 "mantidos."));
+    return false;
 }
 
 void TDMFuncoesMDFe::preencher(int codigo, TMDFe& m, int& qCTe, int& qNFe)

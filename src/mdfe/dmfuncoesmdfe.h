@@ -29,6 +29,11 @@ public:
     // write fails; the processed XML stays filed for the next attempt.
     bool RegistraAutorizacao(int codigo);
 
+    // The clerk's consultation of a row sent without an answer: the signed
+    // manifest filed under its key is consulted and, when the authority
+    // authorised it, recorded as RegistraAutorizacao does. True only then.
+    bool ConsultaAutorizacao(int codigo);
+
     // Print the DAMDFE after the PDF (the desktop program); the command line
     // only writes the PDF.
     bool imprimir = true;

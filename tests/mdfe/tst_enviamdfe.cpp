@@ -299,20 +299,23 @@ private slots:
     {
         QTest::addColumn<QStringList>("falhas");
         QTest::addColumn<int>("tempoMs");
-        // Whether the first Enviar cannot tell and the clerk sends again.
-        QTest::addColumn<bool>("reenviar");
+        // What the clerk does when the first Enviar cannot tell: nothing,
+        // "Enviar" again or "Consulta".
+        QTest::addColumn<QString>("depois");
         QTest::newRow("conexão derrubada após autorizar") << QStringList{QStringLiteral("autorizar-e-derrubar")} << 0
-                                                          << false;
-        QTest::newRow("tempo esgotado") << QStringList{QStringLiteral("atraso 7000")} << 5000 << false;
-        QTest::newRow("duplicidade no novo envio")
-            << QStringList{QStringLiteral("autorizar-e-derrubar"), QStringLiteral("derrubar")} << 0 << true;
+                                                          << QString();
+        QTest::newRow("tempo esgotado") << QStringList{QStringLiteral("atraso 7000")} << 5000 << QString();
+        const QStringList semConsulta{QStringLiteral("autorizar-e-derrubar"), QStringLiteral("derrubar")};
+        QTest::newRow("duplicidade no novo envio") << semConsulta << 0 << QStringLiteral("enviar");
+        QTest::newRow("consulta depois") << semConsulta << 0 << QStringLiteral("consultar");
     }
 
     void respostaPerdida()
     {
         QFETCH(QStringList, falhas);
         QFETCH(int, tempoMs);
-        QFETCH(bool, reenviar);
+        QFETCH(QString, depois);
+        const bool reenviar = !depois.isEmpty();
         static int codigo = 10;
         ++codigo;
         novoManifesto(codigo);
@@ -329,7 +332,7 @@ private slots:
             QCOMPARE(coluna(codigo, QStringLiteral("RET_STATUS")).toInt(), 0);
             QCOMPARE(coluna(codigo, QStringLiteral("RET_CHAVE")).toString().size(), 44);
             m_ui = InterfaceGravada();
-            QVERIFY(m_funcoes->EnviaMDFe(codigo));
+            QVERIFY(depois == u"enviar" ? m_funcoes->EnviaMDFe(codigo) : m_funcoes->ConsultaAutorizacao(codigo));
         }
         QCOMPARE(m_ui.mensagens.value(0).texto, QStringLiteral("MDF-e Autorizado."));
         confereAutorizado(codigo, antes);
