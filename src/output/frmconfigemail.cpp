@@ -107,6 +107,9 @@ TfrmConfigEmail::TfrmConfigEmail(TDM& dm, QWidget* parent)
     edtEmailRetorno = new QLineEdit(this);
     edtEmailRetorno->installEventFilter(this);
     btnTestar = new QPushButton(QStringLiteral("Testar Envio de Email"), this);
+    // Enter in a field must not save and close the window.
+    btnSalvar->setAutoDefault(false);
+    btnTestar->setAutoDefault(false);
     auto* teste = new QHBoxLayout;
     teste->addWidget(new QLabel(QStringLiteral("Email de Retorno"), this));
     teste->addWidget(edtEmailRetorno, 1);

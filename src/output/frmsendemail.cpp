@@ -126,7 +126,14 @@ void TfrmSendEmail::enviarClick()
 
 void TfrmSendEmail::done(int resultado)
 {
-    if (tag == 1)
-        m_dm.GravaIni(TDM::ArquivoIni, SecaoIni, edtPara->text().trimmed(), ChaveIni);
+    if (tag == 1) {
+        try {
+            m_dm.GravaIni(TDM::ArquivoIni, SecaoIni, edtPara->text().trimmed(), ChaveIni);
+        } catch (const DataError& e) {
+            KDialog(QStringLiteral("Não foi possível guardar o destinatário para o próximo envio. Confira o espaço "
+                                   "em disco e a permissão de gravação na pasta do programa."),
+                    Titulo, QStringLiteral("ERRO"), e.mensagem());
+        }
+    }
     QDialog::done(resultado);
 }

@@ -14,6 +14,7 @@
 #include "shell/janelas.h"
 #include "dataui/interfacejanelas.h"
 #include "mdfe/ligamdfe.h"
+#include "output/ligaemail.h"
 #include "shell/processos.h"
 
 #include <QApplication>
@@ -65,6 +66,7 @@ int executaObrantel(QApplication& app)
     DM = &dm;
     ligaCadastroEmpresa(dm);
     ligaEditorMDFe(dm);
+    ligaEmail(dm);
     ligaCadastrosBasicos(Janelas());
     // Declared after the data module, so it runs before the module's
     // connections are closed.
