@@ -6,6 +6,7 @@
 #include "data/interfaceusuario.h"
 #include "data/sessao.h"
 #include "engine/common/engineerror.h"
+#include "engine/common/respostaperdida.h"
 #include "engine/mdfe/mdfeengine.h"
 #include "engine/mdfe/mdfewebservices.h"
 #include "engine/print/damdfeprinter.h"
@@ -244,9 +245,15 @@ bool TDMFuncoesMDFe::envia(int codigo)
                 KDialog(QStringLiteral("Não foi possível encontrar o servidor da sefaz, verifique sua internet ou a "
                                        "disponibilidade da sefaz"),
                         Titulo, QStringLiteral("ERRO"));
+            // A refusal the authority answered is corrected and sent again;
+            // without an answer it may have been authorised all the same.
+            const int cStat = motor.WebServices().Enviar().UltimaResposta().cStat;
+            const bool recusado = cStat != 0 && !RespostaPerdida::Duplicidade(cStat);
             ShowErrosValidacao(item.Alertas(), QString(),
-                               falha + QStringLiteral("\nConsulte o MDF-e antes de reenviar: a sefaz pode tê-lo "
-                                                      "autorizado sem que a resposta chegasse."));
+                               falha + (recusado ? QStringLiteral("\nCorrija o MDF-e e envie novamente; a série e o "
+                                                                  "número são mantidos.")
+                                                 : QStringLiteral("\nConsulte o MDF-e antes de reenviar: a sefaz pode "
+                                                                  "tê-lo autorizado sem que a resposta chegasse.")));
         } else if (!enviado) {
             KDialog(QStringLiteral("MDF-e não autorizado."), Titulo, QStringLiteral("ERRO"),
                     QStringLiteral("%1 - %2\nCorrija o MDF-e e envie novamente; a série e o número são mantidos.")

@@ -339,6 +339,25 @@ private slots:
         apontarSimulador(30000);
     }
 
+    // A refusal keeps series, number and key; corrected, the row is sent again.
+    void recusaMantemNumero()
+    {
+        novoManifesto(60);
+        const int antes = ultimoNumero();
+        QVERIFY(m_amb.sim.Falha("cstat 226 Rejeicao: Codigo da UF do Emitente diverge da UF autorizadora"));
+        QVERIFY(!m_funcoes->EnviaMDFe(60));
+        QCOMPARE(m_ui.listasErros.size(), 1);
+        QVERIFY2(m_ui.listasErros[0].erroCompleto.contains(QStringLiteral("Corrija o MDF-e e envie novamente")),
+                 qPrintable(m_ui.listasErros[0].erroCompleto));
+        QCOMPARE(coluna(60, QStringLiteral("RET_STATUS")).toInt(), 0);
+        const QString chave = coluna(60, QStringLiteral("RET_CHAVE")).toString();
+        QCOMPARE(chave.size(), 44);
+        m_ui = InterfaceGravada();
+        QVERIFY(m_funcoes->EnviaMDFe(60));
+        QCOMPARE(coluna(60, QStringLiteral("RET_CHAVE")).toString(), chave);
+        confereAutorizado(60, antes);
+    }
+
     void gravacaoFalhaDepoisDeAutorizar()
     {
         novoManifesto(30);
