@@ -24,7 +24,9 @@ namespace {
 
 const QString Titulo = QStringLiteral("Configuração de Email");
 
-// Matched in this order, each later match overriding the earlier values.
+// Matched in this order, each later match overriding the earlier values. The
+// providers served on port 587 want STARTTLS there ("TLS"): TLS from the
+// first byte ("SSL", the default row) only works on 465.
 struct Provedor
 {
     const char* dominio; // the at sign and what follows, anywhere in the address
@@ -32,11 +34,11 @@ struct Provedor
 };
 const Provedor Provedores[] = {
     {"@gmail.com", {QStringLiteral("smtp.gmail.com"), 465, -1}},
-    {"@hotmail.com", {QStringLiteral("smtp-mail.outlook.com"), 0, -1}},
-    {"@outlook.com", {QStringLiteral("smtp-mail.outlook.com"), 0, -1}},
-    {"@terra.com.br", {QStringLiteral("smtp.terra.com.br"), 0, -1}},
+    {"@hotmail.com", {QStringLiteral("smtp-mail.outlook.com"), 0, 2}},
+    {"@outlook.com", {QStringLiteral("smtp-mail.outlook.com"), 0, 2}},
+    {"@terra.com.br", {QStringLiteral("smtp.terra.com.br"), 0, 2}},
     // The company's own mail, hosted at Locaweb.
-    {"@obrantel.com.br", {QStringLiteral("email-ssl.com.br"), 0, -1}},
+    {"@obrantel.com.br", {QStringLiteral("email-ssl.com.br"), 0, 2}},
     {"@bol.", {QStringLiteral("smtps.bol.com.br"), 0, 2}},
     {"@yahoo.com", {QStringLiteral("smtp.mail.yahoo.com"), 465, -1}},
 };

@@ -75,13 +75,12 @@ public:
     QByteArrayList brutas() const
     {
         QByteArrayList lista;
-        const QDir pasta(pastaRecebidas());
-        for (const QString& nome : pasta.entryList({QStringLiteral("*.eml")})) {
-            QFile f(pasta.filePath(nome));
-            if (f.open(QIODevice::ReadOnly))
-                lista << f.readAll();
+        for (int n = 1;; ++n) {
+            QFile f(QDir(pastaRecebidas()).filePath(QStringLiteral("%1.eml").arg(n)));
+            if (!f.open(QIODevice::ReadOnly))
+                return lista;
+            lista << f.readAll();
         }
-        return lista;
     }
 
 private:

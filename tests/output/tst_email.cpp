@@ -12,6 +12,7 @@
 #include "output/envioemail.h"
 #include "output/frmconfigemail.h"
 #include "output/frmsendemail.h"
+#include "output/ligaemail.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -54,6 +55,7 @@ private slots:
     void fecharSemSalvarDescarta();
     void testeDeEnvio();
     void destinatarioLembrado();
+    void entradaDoMenu();
 
 private:
     // The company's settings as the settings window would have saved them.
@@ -84,7 +86,7 @@ void TstEmail::initTestCase()
     m_xml = arquivo(QStringLiteral("35270112345678000190580010000001231000001234-mdfe.xml"),
                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><mdfeProc><infMDFe>São Paulo</infMDFe></mdfeProc>");
     m_conteudoPdf = QByteArray("%PDF-1.4\n") + QByteArray("\x00\xff\r\n\x80 binario", 13) + QByteArray(5000, 'x');
-    m_pdf = arquivo(QStringLiteral("DAMDFE 123.pdf"), m_conteudoPdf);
+    m_pdf = arquivo(QStringLiteral("DAMDFE 123 São Paulo.pdf"), m_conteudoPdf);
 }
 
 void TstEmail::init()
@@ -174,6 +176,9 @@ void TstEmail::envioComAnexos()
     const QList<QJsonObject> recebidas = m_smtp->mensagens();
     QCOMPARE(recebidas.size(), antes + 1);
     const QJsonObject m = recebidas.last();
+    const QByteArray bruta = m_smtp->brutas().last().toLower();
+    for (const char* cabecalho : {"\r\ndate: ", "\r\nmessage-id: <", "\r\nmime-version: 1.0", "\r\nto: "})
+        QVERIFY2(bruta.contains(cabecalho), cabecalho);
     QCOMPARE(m["de"].toString(), ServidorSmtpTeste::Usuario);
     QCOMPARE(m["para"].toArray().size(), 1);
     QCOMPARE(m["para"][0].toString(), Destinatario);
@@ -193,7 +198,7 @@ void TstEmail::envioComAnexos()
     QVERIFY(xml.open(QIODevice::ReadOnly));
     QCOMPARE(QByteArray::fromBase64(anexos[0]["conteudo"].toString().toLatin1()), xml.readAll());
     if (enviarPdf) {
-        QCOMPARE(anexos[1]["nome"].toString(), QString("DAMDFE 123.pdf"));
+        QCOMPARE(anexos[1]["nome"].toString(), QString("DAMDFE 123 São Paulo.pdf"));
         QCOMPARE(anexos[1]["tipo"].toString(), QString("application/pdf"));
         QCOMPARE(QByteArray::fromBase64(anexos[1]["conteudo"].toString().toLatin1()), m_conteudoPdf);
     }
@@ -281,7 +286,7 @@ void TstEmail::presets_data()
     QTest::addColumn<int>("porta");
     QTest::addColumn<int>("tipo");
     QTest::newRow("Gmail") << "expedicao@gmail.com" << true << "smtp.gmail.com" << 465 << 1;
-    QTest::newRow("Hotmail") << "expedicao@hotmail.com" << true << "smtp-mail.outlook.com" << 587 << 1;
+    QTest::newRow("Hotmail") << "expedicao@hotmail.com" << true << "smtp-mail.outlook.com" << 587 << 2;
     QTest::newRow("BOL") << "expedicao@bol.com.br" << true << "smtps.bol.com.br" << 587 << 2;
     QTest::newRow("Yahoo") << "Expedicao@Yahoo.com.br" << true << "smtp.mail.yahoo.com" << 465 << 1;
     QTest::newRow("outro domínio") << "expedicao@ribeirao.test" << true << "smtp.antigo.test" << 587 << 1;
@@ -394,6 +399,25 @@ void TstEmail::destinatarioLembrado()
     semTag.reject();
     QCOMPARE(m_banco->dm().LeIni(TDM::ArquivoIni, TfrmSendEmail::SecaoIni, TfrmSendEmail::ChaveIni),
              QString("compras@cliente.test"));
+}
+
+// The main window's "Configurações de email" opens the settings window modally.
+void TstEmail::entradaDoMenu()
+{
+    ligaEmail(m_banco->dm());
+    QString aberta;
+    QTimer::singleShot(0, [&aberta] {
+        if (auto* janela = qobject_cast<TfrmConfigEmail*>(QApplication::activeModalWidget())) {
+            aberta = janela->windowTitle();
+            janela->reject();
+        }
+    });
+    QTimer::singleShot(10000, [] { // never left waiting on a modal window
+        if (QWidget* w = QApplication::activeModalWidget())
+            w->close();
+    });
+    Janelas().ConfiguracoesEmail();
+    QCOMPARE(aberta, QString("Configurações de Email SMTP"));
 }
 
 QTEST_MAIN(TstEmail)
