@@ -1,5 +1,6 @@
 #include "output/envioemail.h"
 
+#include "data/dm.h"
 #include "data/enviaemail.h"
 #include "data/interfaceusuario.h"
 
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QThread>
 #include <QUuid>
@@ -19,15 +19,6 @@
 #include <mutex>
 
 namespace {
-
-QMutex g_mutexCA;
-QString g_arquivoCA;
-
-QString arquivoCA()
-{
-    QMutexLocker trava(&g_mutexCA);
-    return g_arquivoCA;
-}
 
 // Header texts come from settings and typed fields: a line break there would
 // start a header of the typist's choosing.
@@ -198,8 +189,7 @@ QString umaTentativa(const MensagemEmail& m, Etapas& etapas, bool& repetir)
     curl_easy_setopt(c, CURLOPT_USE_SSL, long(m.ssl || m.tlsAutomatico ? CURLUSESSL_ALL : CURLUSESSL_NONE));
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    const QString extra = arquivoCA();
-    const QByteArray pem = extra.isEmpty() ? QByteArray() : confiaveis(c, extra);
+    const QByteArray pem = m.arquivoCA.isEmpty() ? QByteArray() : confiaveis(c, m.arquivoCA);
     if (!pem.isEmpty()) {
         curl_blob blob{const_cast<char*>(pem.constData()), size_t(pem.size()), CURL_BLOB_COPY};
         curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
@@ -305,10 +295,10 @@ MensagemEmail MensagemEmail::de(const TEnviaEmail& config)
     return m;
 }
 
-void definirCertificadosEmail(const QString& arquivoPem)
+QString arquivoCAEmail(const TDM& dm)
 {
-    QMutexLocker trava(&g_mutexCA);
-    g_arquivoCA = arquivoPem;
+    const QString arquivo = dm.LeIni(TDM::ArquivoIni, QStringLiteral("Email"), QStringLiteral("ArquivoCA")).trimmed();
+    return arquivo.isEmpty() ? arquivo : QDir(dm.pastaExecutavel()).absoluteFilePath(arquivo);
 }
 
 QString enviarEmailAgora(const MensagemEmail& m, const std::function<void(EtapaEmail)>& etapa)
@@ -332,6 +322,10 @@ QString enviarEmailAgora(const MensagemEmail& m, const std::function<void(EtapaE
         if (!enderecoValido(d))
             return QStringLiteral("O e-mail do destinatário \"%1\" não é válido. Corrija o endereço e envie de novo.")
                 .arg(semQuebras(d));
+    if (!m.arquivoCA.isEmpty() && !QFileInfo(m.arquivoCA).isReadable())
+        return QStringLiteral("O arquivo de certificados confiáveis do e-mail \"%1\" não foi encontrado. Corrija a "
+                              "chave ArquivoCA da seção Email no arquivo de configuração ou apague-a.")
+            .arg(QDir::toNativeSeparators(m.arquivoCA));
     for (const QString& arquivo : m.anexos) {
         const QFileInfo info(arquivo);
         if (!info.isFile() || !info.isReadable())

@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class TDM;
 class TEnviaEmail;
 
 struct MensagemEmail
@@ -28,6 +29,8 @@ struct MensagemEmail
     QStringList anexos; // file paths
     bool ssl = false;          // implicit TLS from the first byte (smtps)
     bool tlsAutomatico = false; // STARTTLS, required
+    // Trusted in addition to the system's bundle (PEM); the server is always checked.
+    QString arquivoCA;
 
     // The settings, subject and body loaded in the data module's component.
     static MensagemEmail de(const TEnviaEmail& config);
@@ -36,9 +39,10 @@ struct MensagemEmail
 // The steps reported while sending, in this order.
 enum class EtapaEmail { Inicio, Login, Envio };
 
-// Extra trusted certificates (a PEM file) added to the system's bundle when
-// checking the server; empty for none. Process-wide.
-void definirCertificadosEmail(const QString& arquivoPem);
+// The optional extra trusted certificates for the mail server, a PEM file set
+// in the local INI (section "Email", key "ArquivoCA"; a relative path is
+// beside the program). Empty when not set.
+QString arquivoCAEmail(const TDM& dm);
 
 // Sends `m` on the calling thread. Returns the error text, empty on success.
 // `etapa` is called on the calling thread. The password never appears in what

@@ -233,6 +233,7 @@ void TfrmConfigEmail::testarClick()
     const int tipo = cbTipo->currentData().toInt();
     m.ssl = tipo == 1 || tipo == 3;
     m.tlsAutomatico = tipo == 2 || tipo == 3;
+    m.arquivoCA = arquivoCAEmail(m_dm);
     btnTestar->setEnabled(false);
     enviarEmailEmSegundoPlano(std::move(m), [botao = QPointer<QPushButton>(btnTestar)](const QString&) {
         if (botao)

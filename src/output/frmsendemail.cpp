@@ -121,6 +121,7 @@ void TfrmSendEmail::enviarClick()
     m.corpo = TEnviaEmail::ModeloHtml().replace(QStringLiteral("%s"), memMensagem->toPlainText());
     m.destinatarios = {edtPara->text().trimmed()};
     m.anexos = anexosEscolhidos();
+    m.arquivoCA = arquivoCAEmail(m_dm);
     enviarEmailEmSegundoPlano(std::move(m));
 }
 
