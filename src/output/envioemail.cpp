@@ -151,7 +151,7 @@ QString explicaErro(CURLcode codigo, const MensagemEmail& m)
 }
 
 // Failures before a connection was made: worth another attempt.
-bool vale_repetir(CURLcode codigo, CURL* curl)
+bool valeRepetir(CURLcode codigo, CURL* curl)
 {
     if (codigo == CURLE_COULDNT_RESOLVE_HOST || codigo == CURLE_COULDNT_CONNECT)
         return true;
@@ -249,7 +249,7 @@ QString umaTentativa(const MensagemEmail& m, Etapas& etapas, bool& repetir)
     const CURLcode codigo = curl_easy_perform(c);
     if (codigo == CURLE_OK)
         return {};
-    repetir = vale_repetir(codigo, c);
+    repetir = valeRepetir(codigo, c);
     long resposta = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &resposta);
     QString tecnico = QString::fromUtf8(erroCurl).trimmed();
@@ -369,5 +369,8 @@ void enviarEmailEmSegundoPlano(MensagemEmail m, std::function<void(const QString
             Qt::QueuedConnection);
     });
     QObject::connect(t, &QThread::finished, t, &QObject::deleteLater);
+    // Closing the program waits for a send under way (its time-outs bound the
+    // wait): the worker still reports to the application object.
+    QObject::connect(app, &QCoreApplication::aboutToQuit, t, [t] { t->wait(); });
     t->start();
 }
