@@ -1,5 +1,7 @@
 #include "mdfe/frmcadmdfe.h"
 
+#include "mdfe/acoesmdfe.h"
+
 #include "common/decimal.h"
 #include "common/leitornfe.h"
 #include "data/dataerror.h"
@@ -386,6 +388,7 @@ TfrmCadMDFe::TfrmCadMDFe(TDM& dm, QWidget* parent)
     detalhes = new DetalhesMDFe(dm, this);
     montaLista();
     montaPaginas();
+    acoes = new AcoesMDFe(dm, *this);
 
     DSPadrao->antesEditar = [this] { return podeEntrarEmEdicao(); };
     DSPadrao->antesPostar = [this] { return antesDePostar(); };

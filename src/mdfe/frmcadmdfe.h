@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class AcoesMDFe;
 class DetalhesMDFe;
 class QBoxLayout;
 class QComboBox;
@@ -86,6 +87,7 @@ public:
     QTableWidget* grdCondutoresLista; // drivers of the selected manifest
     QBoxLayout* barraAcoes;           // action buttons of the list page
     QToolButton* btnImportarNFe;
+    AcoesMDFe* acoes;                 // the buttons of barraAcoes
 
     // Edit pages.
     QLabel* lblObrigatorios;

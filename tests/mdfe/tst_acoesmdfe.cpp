@@ -1,0 +1,412 @@
+// The action buttons of the MDF-e list driven on the real window and a real
+// database against sefaz-sim: manifests are authorised by the send workflow
+// first, then consulted, cancelled, closed (also from another program's XML
+// file, from typed data and by F12), each event filed and the row updated;
+// the pre-checks stop an action before anything is sent.
+
+#include "tests/support/ambientesim.h"
+#include "tests/support/bancoteste.h"
+#include "tests/support/pastasteste.h"
+
+#include "data/dm.h"
+#include "data/interfaceusuario.h"
+#include "data/sessao.h"
+#include "engine/mdfe/eventomdfe.h"
+#include "engine/mdfe/mdfeengine.h"
+#include "engine/print/damdfeprinter.h"
+#include "mdfe/acoesmdfe.h"
+#include "mdfe/dmfuncoesmdfe.h"
+#include "mdfe/frmcadmdfe.h"
+#include "mdfe/frmencerrarporedicao.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+class TstAcoesMDFe : public QObject
+{
+    Q_OBJECT
+
+    AmbienteSim m_amb;
+    std::unique_ptr<BancoTeste> m_banco;
+    QTemporaryDir m_base;
+    InterfaceGravada m_ui;
+    QPointer<TfrmCadMDFe> m_janela;
+    int m_proximoCodigo = 1;
+
+    TDM& dm() { return m_banco->dm(); }
+    QVariant coluna(int codigo, const QString& nome)
+    {
+        return m_banco->valor(QStringLiteral("select %1 from MDFE_NEW where CODIGO = %2").arg(nome).arg(codigo));
+    }
+    QStringList textos() const
+    {
+        QStringList r;
+        for (const auto& m : m_ui.mensagens)
+            r << m.texto;
+        return r;
+    }
+    const TInfEventoMDFe& evento() { return dm().MDFe().EventoMDFe().Evento.Items(0).InfEvento; }
+    const TRetInfEventoMDFe& retorno() { return dm().MDFe().EventoMDFe().Evento.Items(0).RetInfEvento; }
+
+    // A stored manifest (one unloading place in Rio de Janeiro).
+    int novoManifesto()
+    {
+        const int codigo = m_proximoCodigo++;
+        auto& b = *m_banco;
+        b.executa(QStringLiteral(
+                      "insert into MDFE_NEW (CODIGO, COD_EMP, MODULO, MODELO, TP_EMI, DH_EMI, UF_INI, UF_FIM, "
+                      "CARGA_VALOR, CARGA_UNID, CARGA_QUANT, TP_CARGA, DESCRICAO_PROD, EAN, NCM, CEP_CARREGAMENTO, "
+                      "CEP_DESCARREGAMENTO, COD_VEIC, STATUS_GERAL) values (%1, 1, 1, 58, 1, "
+                      "dateadd(-2 minute to current_timestamp), 'SP', 'RJ', 1500.10, 2, 12.5, '05', "
+                      "'MERCADORIAS DIVERSAS', 'SEM GTIN', '84713012', '01001000', '20010000', 1, 0)")
+                      .arg(codigo));
+        b.executa(QStringLiteral("insert into MDFE_NEW_MANUAL_DOCS (COD_CTE, ORDEM, TIPO, CHAVE, MUNICIPIO, INI_IBGE, "
+                                 "VALOR_NF, PESO_NF) values (%1, 1, 'NFE', "
+                                 "'35250111222333000181550010000001231000000012', 3304557, 3550308, 100, 10)")
+                      .arg(codigo));
+        b.executa(QStringLiteral("insert into MDFE_CONDUTORES (CODIGO, COD_MDFE, NOME_COND, CPF_COND) "
+                                 "values (%1, %1, 'JOAO DA SILVA', '11144477735')").arg(codigo));
+        return codigo;
+    }
+
+    // Authorised by the send workflow, as "Enviar" leaves it.
+    int autorizado()
+    {
+        const int codigo = novoManifesto();
+        TDMFuncoesMDFe funcoes(dm());
+        funcoes.imprimir = false;
+        if (!funcoes.EnviaMDFe(codigo))
+            qWarning() << textos();
+        m_ui = InterfaceGravada();
+        return codigo;
+    }
+
+    QString arquivoXML(int codigo)
+    {
+        return AcoesMDFe::ArquivoMDFe(dm(), coluna(codigo, QStringLiteral("RET_CHAVE")).toString(),
+                                      coluna(codigo, QStringLiteral("DH_EMI")).toDate());
+    }
+
+    bool seleciona(int codigo)
+    {
+        m_janela->modeloLista->recarrega();
+        const int linha = m_janela->modeloLista->linhaDoCodigo(codigo);
+        if (linha < 0)
+            return false;
+        m_janela->grdMDFe->selectRow(linha);
+        return m_janela->codigoAtual() == codigo;
+    }
+
+    void apontarSimulador()
+    {
+        auto& c = dm().MDFe().Configuracoes();
+        c.Arquivos().setIniServicos(m_amb.sim.Arquivo(QStringLiteral("MDFeServicos.ini")));
+        c.Arquivos().setPathSchemas(PastasTeste::Schemas() + QStringLiteral("/SchemasMDFe"));
+        c.WebServices().setArquivoCA(m_amb.sim.caServidor());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QString erro;
+        QVERIFY2(m_amb.Iniciar(erro), qPrintable(erro));
+        qputenv("OBRANTEL_PASTA_CERTIFICADOS", m_amb.c.pasta.toUtf8());
+        m_banco = std::make_unique<BancoTeste>(true);
+        DM = &m_banco->dm();
+        defineInterfaceUsuario(&m_ui);
+        iEmp = 1;
+        sCNPJEmpresa = QStringLiteral("11.222.333/0001-81");
+        sVersao = QStringLiteral("1.0.0");
+        m_banco->executa(QStringLiteral("update PARAMETROS_CTE set PASTA_BASE = '%1', CERTIFICADO_SERIE = '1A2B3C', "
+                                        "SENHA = '%2', MDFE_HAMBIENTE = 1, MDFE_SERIE = 1, MDFE_NUMERO = 40, "
+                                        "RNTRC = '12345678', TP_EMISSAO = '0' where COD_EMP = 1")
+                             .arg(m_base.path(), m_amb.c.senha));
+        m_banco->executa(QStringLiteral("update EMPRESA set RAZAO_EMP = 'EMPRESA TESTE LTDA', FANTASIA_EMP = 'TESTE', "
+                                        "INSC_EMP = '123.456.789.012', END_EMP = 'RUA DAS CARGAS', NUMERO_EMP = '100', "
+                                        "BAI_EMP = 'CENTRO', CEP_EMP = '01001-000', TEL_EMP = '(11)3333-4444', "
+                                        "EST_EMP = 'SP', CODIGO_MUNICIPIO = '3550308' where COD_EMP = 1"));
+        m_banco->executa(QStringLiteral("insert into VEICULOS (COD, COD_EMP, RENAVAM, PLACA, TARA_KG, CAPACIDADE_KG, "
+                                        "CAPACIDADE_M3, PROPRIEDADE_VEIC, TIPO_VEICULO, TIPO_RODADO, TIPO_CARROCERIA, "
+                                        "UF_LICENCIADO) values (1, 1, '12345678901', 'ABC1D23', 8000, 20000, 60, 'P', "
+                                        "0, 1, 2, 'SP')"));
+        dm().MDFeDAMDFE().Visualizar = [](const RelatorioPreparado&) {};
+    }
+
+    void init()
+    {
+        m_ui = InterfaceGravada();
+        apontarSimulador();
+        m_janela = new TfrmCadMDFe(dm());
+        m_janela->resize(1100, 700);
+        m_janela->show();
+    }
+
+    void cleanup() { delete m_janela.data(); }
+
+    // The first failing check ends the action; no question is asked before it.
+    void preChecagens_data()
+    {
+        QTest::addColumn<QString>("acao");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("chave");
+        QTest::addColumn<QString>("protocolo");
+        QTest::addColumn<QStringList>("mensagens");
+        const QString k = QStringLiteral("35270111222333000181580010000009991000009990");
+        const QString p = QStringLiteral("935270000000001");
+        const QString perg = QStringLiteral("Tem Certeza que deseja cancelar esta MDFe?");
+        const QString nf = QStringLiteral("Arquivo não Encontrado");
+        QTest::newRow("cancelar não transmitido") << "cancelar" << 0 << k << p << QStringList{"MDFe não transmitido"};
+        QTest::newRow("cancelar sem chave antes de cancelada")
+            << "cancelar" << 4 << QString(" ") << p << QStringList{"MDFe Sem Chave de Acesso"};
+        QTest::newRow("cancelar cancelada") << "cancelar" << 4 << k << p << QStringList{"MDFe foi Cancelada"};
+        QTest::newRow("cancelar sem protocolo") << "cancelar" << 1 << k << QString() << QStringList{"MDFe Sem Protocolo"};
+        // A closed manifest may still be cancelled: the file is looked for after the question.
+        QTest::newRow("cancelar encerrada sem arquivo") << "cancelar" << 3 << k << p << QStringList{perg, nf};
+        QTest::newRow("encerrar não transmitido") << "encerrar" << 0 << k << p << QStringList{"MDFe não transmitido"};
+        QTest::newRow("encerrar encerrada") << "encerrar" << 3 << k << p << QStringList{"MDFe foi Encerrada"};
+        QTest::newRow("encerrar cancelada") << "encerrar" << 4 << k << p << QStringList{"MDFe foi Cancelada"};
+        QTest::newRow("encerrar sem chave") << "encerrar" << 1 << QString() << p << QStringList{"MDFe Sem Chave de Acesso"};
+        QTest::newRow("encerrar sem protocolo") << "encerrar" << 1 << k << QString() << QStringList{"MDFe Sem Protocolo"};
+        QTest::newRow("encerrar sem arquivo, antes da pergunta") << "encerrar" << 1 << k << p << QStringList{nf};
+        QTest::newRow("consulta não transmitido") << "consulta" << 0 << QString() << QString()
+                                                  << QStringList{"MDFe Não Transmitido"};
+        QTest::newRow("consulta sem chave procura o arquivo") << "consulta" << 1 << QString() << QString()
+                                                              << QStringList{nf};
+        QTest::newRow("imprimir só avisa, para sem arquivo")
+            << "imprimir" << 0 << QString() << QString()
+            << QStringList{"MDFe não transmitido", "MDFe Sem Chave de Acesso", "MDFe Sem Protocolo", nf};
+    }
+
+    void preChecagens()
+    {
+        QFETCH(QString, acao);
+        QFETCH(int, status);
+        QFETCH(QString, chave);
+        QFETCH(QString, protocolo);
+        QFETCH(QStringList, mensagens);
+        const int codigo = novoManifesto();
+        m_banco->executa(QStringLiteral("update MDFE_NEW set STATUS_GERAL = %1, RET_CHAVE = '%2', RET_PROTOCOLO = '%3' "
+                                        "where CODIGO = %4")
+                             .arg(status)
+                             .arg(chave, protocolo)
+                             .arg(codigo));
+        QVERIFY(seleciona(codigo));
+        AcoesMDFe& a = *m_janela->acoes;
+        QPushButton* botao = acao == u"cancelar" ? a.btnCancelar
+            : acao == u"encerrar"                 ? a.btnEncerrar
+            : acao == u"consulta"                 ? a.btnConsulta
+                                                  : a.btnImprimir;
+        QTest::mouseClick(botao, Qt::LeftButton);
+        QCOMPARE(textos(), mensagens);
+        QCOMPARE(coluna(codigo, QStringLiteral("STATUS_GERAL")).toInt(), status);
+    }
+
+    void consultaCancelaEncerra()
+    {
+        const int aberto = autorizado();
+        QCOMPARE(coluna(aberto, QStringLiteral("STATUS_GERAL")).toInt(), 1);
+        const QString xml = arquivoXML(aberto);
+        QVERIFY2(QFile::exists(xml), qPrintable(xml));
+
+        // An answer 100 on a row at 1 changes nothing but rewrites the file.
+        const QDateTime antiga = QDateTime::currentDateTime().addDays(-3);
+        {
+            QFile f(xml);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(antiga, QFileDevice::FileModificationTime));
+        }
+        QVERIFY(seleciona(aberto));
+        QTest::mouseClick(m_janela->acoes->btnConsulta, Qt::LeftButton);
+        QCOMPARE(m_ui.mensagens.size(), 1);
+        QVERIFY2(m_ui.mensagens[0].texto.startsWith(QLatin1String("100: ")), qPrintable(m_ui.mensagens[0].texto));
+        QCOMPARE(coluna(aberto, QStringLiteral("STATUS_GERAL")).toInt(), 1);
+        QVERIFY(QFileInfo(xml).lastModified() > antiga.addDays(1));
+        QVERIFY(m_janela->isEnabled());
+
+        // Closing: the question, the event filed, then the consultation records it.
+        m_ui = InterfaceGravada();
+        QTest::mouseClick(m_janela->acoes->btnEncerrar, Qt::LeftButton);
+        QVERIFY2(m_ui.listasErros.isEmpty(), qPrintable(m_ui.listasErros.value(0).erroCompleto));
+        QCOMPARE(m_ui.mensagens.size(), 2);
+        QCOMPARE(m_ui.mensagens[0].tipo, QStringLiteral("PERGUNTA"));
+        QVERIFY2(m_ui.mensagens[1].texto.startsWith(QLatin1String("132: ")), qPrintable(m_ui.mensagens[1].texto));
+        QCOMPARE(evento().detEvento.cMun, 3304557);
+        QCOMPARE(evento().detEvento.cUF, 33);
+        QCOMPARE(evento().detEvento.dtEnc, QDate::currentDate());
+        QVERIFY(!evento().detEvento.indEncPorTerceiro);
+        QCOMPARE(evento().detEvento.nProt, coluna(aberto, QStringLiteral("RET_PROTOCOLO")).toString());
+        QVERIFY2(QFile::exists(retorno().NomeArquivo), qPrintable(retorno().NomeArquivo));
+        QCOMPARE(coluna(aberto, QStringLiteral("STATUS_GERAL")).toInt(), 3);
+        QCOMPARE(m_janela->codigoAtual(), aberto);
+
+        // The DAMDFE of a closed manifest carries the closed mark, for that print only.
+        bool marcado = false;
+        dm().MDFeDAMDFE().Visualizar = [this, &marcado](const RelatorioPreparado&) {
+            marcado = dm().MDFeDAMDFE().MDFeEncerrado();
+        };
+        m_ui = InterfaceGravada();
+        QTest::mouseClick(m_janela->acoes->btnImprimir, Qt::LeftButton);
+        dm().MDFeDAMDFE().Visualizar = [](const RelatorioPreparado&) {};
+        QVERIFY2(m_ui.mensagens.isEmpty(), qPrintable(textos().join(u'|')));
+        QVERIFY(marcado);
+        QVERIFY(!dm().MDFeDAMDFE().MDFeEncerrado());
+
+        // Cancelling: "não" asks and ends; "sim" sends and the row becomes 4.
+        const int outro = autorizado();
+        QVERIFY(seleciona(outro));
+        m_ui.respostas = {false};
+        QTest::mouseClick(m_janela->acoes->btnCancelar, Qt::LeftButton);
+        QCOMPARE(textos(), QStringList{"Tem Certeza que deseja cancelar esta MDFe?"});
+        m_ui = InterfaceGravada();
+        QTest::mouseClick(m_janela->acoes->btnCancelar, Qt::LeftButton);
+        QCOMPARE(m_ui.mensagens.size(), 2);
+        QVERIFY2(m_ui.mensagens[1].texto.startsWith(QLatin1String("101: ")), qPrintable(m_ui.mensagens[1].texto));
+        QCOMPARE(evento().detEvento.xJust, QStringLiteral("MDFE EMITIDA COM ERROS"));
+        QVERIFY2(QFile::exists(retorno().NomeArquivo), qPrintable(retorno().NomeArquivo));
+        QCOMPARE(coluna(outro, QStringLiteral("STATUS_GERAL")).toInt(), 4);
+        QVERIFY(!m_janela->btnImportarNFe->isEnabled());
+    }
+
+    // Another program's manifest: closed from its XML file, then refused as
+    // already closed without a second event; the database is not touched.
+    void encerraOutroSoftwarePorXML()
+    {
+        const int codigo = autorizado();
+        const QString copia = m_base.filePath(QStringLiteral("outro.xml"));
+        QFile::remove(copia);
+        QVERIFY(QFile::copy(arquivoXML(codigo), copia));
+        m_janela->acoes->escolheArquivo = [&copia](const QString&) { return copia; };
+        QAction* xml = m_janela->acoes->menuEncerrar->actions().at(1);
+        QCOMPARE(xml->data().toInt(), 0);
+        xml->trigger();
+        QCOMPARE(m_ui.mensagens.size(), 1);
+        QCOMPARE(m_ui.mensagens[0].titulo, QStringLiteral("Emissor de MDFe"));
+        QVERIFY2(m_ui.mensagens[0].texto.startsWith(QLatin1String("132: ")), qPrintable(m_ui.mensagens[0].texto));
+        QVERIFY2(QFile::exists(retorno().NomeArquivo), qPrintable(retorno().NomeArquivo));
+        QCOMPARE(evento().CNPJ, QStringLiteral("11222333000181"));
+        QCOMPARE(coluna(codigo, QStringLiteral("STATUS_GERAL")).toInt(), 1);
+
+        m_ui = InterfaceGravada();
+        dm().MDFe().EventoMDFe().Evento.Clear();
+        xml->trigger();
+        QCOMPARE(textos(), QStringList{"MDFe se encontra Encerrada!"});
+        QVERIFY(dm().MDFe().EventoMDFe().Evento.isEmpty());
+
+        // A file that is no manifest ends with the engine's load error.
+        m_ui = InterfaceGravada();
+        QFile f(copia);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("<nada/>");
+        f.close();
+        xml->trigger();
+        QCOMPARE(m_ui.mensagens.size(), 1);
+        QVERIFY(dm().MDFe().EventoMDFe().Evento.isEmpty());
+    }
+
+    // Typed in the real dialog: key, protocol and a municipality of Paraná.
+    // Typed by a company that is not the issuer, the event says so and the
+    // authority's refusal is shown.
+    void encerraOutroSoftwarePorEdicao_data()
+    {
+        QTest::addColumn<QString>("cnpjEmpresa");
+        QTest::addColumn<bool>("terceiro");
+        QTest::newRow("emitente") << "11.222.333/0001-81" << false;
+        QTest::newRow("terceiro") << "98.765.432/0001-98" << true;
+    }
+
+    void encerraOutroSoftwarePorEdicao()
+    {
+        QFETCH(QString, cnpjEmpresa);
+        QFETCH(bool, terceiro);
+        const int codigo = autorizado();
+        const QString chave = coluna(codigo, QStringLiteral("RET_CHAVE")).toString();
+        const QString protocolo = coluna(codigo, QStringLiteral("RET_PROTOCOLO")).toString();
+        bool preenchido = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* d = qobject_cast<TfrmEncerrarPorEdicao*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            QCOMPARE(d->windowTitle(), QStringLiteral("Encerramento Por Edição"));
+            QVERIFY(d->edtChave->text().isEmpty());
+            QTest::keyClicks(d->edtChave, chave + QStringLiteral("999")); // at most 44
+            QTest::keyClicks(d->edtProtocolo, protocolo);
+            const int i = d->cbMunicipio->findData(4106902);
+            QVERIFY(i >= 0);
+            QVERIFY(d->cbMunicipio->itemText(i).endsWith(QLatin1String(" / PR - 4106902")));
+            d->cbMunicipio->setCurrentIndex(i);
+            preenchido = true;
+            QTest::mouseClick(d->btnConfirmar, Qt::LeftButton);
+        });
+        sCNPJEmpresa = cnpjEmpresa;
+        m_janela->acoes->menuEncerrar->actions().at(2)->trigger();
+        sCNPJEmpresa = QStringLiteral("11.222.333/0001-81");
+        QVERIFY(preenchido);
+        QCOMPARE(evento().chMDFe, chave);
+        QCOMPARE(evento().detEvento.nProt, protocolo);
+        QCOMPARE(evento().detEvento.cUF, 41);
+        QCOMPARE(evento().detEvento.cMun, 4106902);
+        QCOMPARE(evento().CNPJ, QString(cnpjEmpresa).remove(QRegularExpression(QStringLiteral("\\D"))));
+        QCOMPARE(evento().detEvento.indEncPorTerceiro, terceiro);
+        QCOMPARE(m_ui.mensagens.size(), 1);
+        if (terceiro) {
+            // The simulator takes events only from the certificate's company.
+            QCOMPARE(m_ui.mensagens[0].titulo, QStringLiteral("Emissão de MDF-e"));
+            QVERIFY2(m_ui.mensagens[0].texto.startsWith(QLatin1String("213: ")), qPrintable(m_ui.mensagens[0].texto));
+            return;
+        }
+        QVERIFY2(m_ui.mensagens[0].texto.startsWith(QLatin1String("132: ")), qPrintable(m_ui.mensagens[0].texto));
+        QVERIFY2(QFile::exists(retorno().NomeArquivo), qPrintable(retorno().NomeArquivo));
+
+        // Closing the dialog cancels: nothing is sent.
+        m_ui = InterfaceGravada();
+        dm().MDFe().EventoMDFe().Evento.Clear();
+        QTimer::singleShot(0, this, [] {
+            if (QWidget* d = QApplication::activeModalWidget())
+                d->close();
+        });
+        m_janela->acoes->menuEncerrar->actions().at(2)->trigger();
+        QVERIFY(m_ui.mensagens.isEmpty());
+        QVERIFY(dm().MDFe().EventoMDFe().Evento.isEmpty());
+    }
+
+    // F12: the chosen file's manifest closed with its own issuer's CNPJ,
+    // without consulting first; a second time the authority's refusal shows.
+    void encerraPorF12()
+    {
+        const int codigo = autorizado();
+        const QString arquivo = arquivoXML(codigo);
+        m_janela->acoes->escolheArquivo = [&arquivo](const QString&) { return arquivo; };
+        sCNPJEmpresa = QStringLiteral("98.765.432/0001-98");
+        QVERIFY(QTest::qWaitForWindowActive(m_janela));
+        QTest::keyClick(m_janela->grdMDFe, Qt::Key_F12);
+        sCNPJEmpresa = QStringLiteral("11.222.333/0001-81");
+        QCOMPARE(textos(), (QStringList{"Tem Certeza que deseja Encerrar esta MDFe?",
+                                        "Encerramento do MDF-e concluído com sucesso!"}));
+        QCOMPARE(evento().CNPJ, QStringLiteral("11222333000181"));
+        QVERIFY(!evento().detEvento.indEncPorTerceiro);
+        QVERIFY2(QFile::exists(retorno().NomeArquivo), qPrintable(retorno().NomeArquivo));
+
+        m_ui = InterfaceGravada();
+        QTest::keyClick(m_janela->grdMDFe, Qt::Key_F12);
+        QCOMPARE(m_ui.mensagens.size(), 2);
+        QCOMPARE(m_ui.mensagens[1].titulo, QStringLiteral("Emissão de MDF-e"));
+        QVERIFY2(!m_ui.mensagens[1].texto.startsWith(QLatin1String("0: ")), qPrintable(m_ui.mensagens[1].texto));
+        QVERIFY2(m_ui.mensagens[1].texto.startsWith(QLatin1String("609: ")), qPrintable(m_ui.mensagens[1].texto));
+    }
+};
+
+QTEST_MAIN(TstAcoesMDFe)
+#include "tst_acoesmdfe.moc"
