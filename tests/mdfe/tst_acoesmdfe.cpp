@@ -264,9 +264,26 @@ private slots:
         QVERIFY(marcado);
         QVERIFY(!dm().MDFeDAMDFE().MDFeEncerrado());
 
-        // Cancelling: "não" asks and ends; "sim" sends and the row becomes 4.
+        // A closed manifest passes the pre-checks of "Cancelar"; the refusal is shown.
+        m_ui = InterfaceGravada();
+        QTest::mouseClick(m_janela->acoes->btnCancelar, Qt::LeftButton);
+        QCOMPARE(m_ui.mensagens.size(), 2);
+        QCOMPARE(m_ui.mensagens[1].titulo, QStringLiteral("Emissão de MDF-e"));
+        QVERIFY2(!m_ui.mensagens[1].texto.startsWith(QLatin1String("0: ")), qPrintable(m_ui.mensagens[1].texto));
+        QCOMPARE(coluna(aberto, QStringLiteral("STATUS_GERAL")).toInt(), 3);
+
+        // Cancelling looks in the departure month's folder: another month, no file.
         const int outro = autorizado();
+        m_banco->executa(QStringLiteral("update MDFE_NEW set DH_SAIDA = dateadd(2 month to DH_EMI) where CODIGO = %1")
+                             .arg(outro));
         QVERIFY(seleciona(outro));
+        m_ui = InterfaceGravada();
+        QTest::mouseClick(m_janela->acoes->btnCancelar, Qt::LeftButton);
+        QCOMPARE(textos(), (QStringList{"Tem Certeza que deseja cancelar esta MDFe?", "Arquivo não Encontrado"}));
+        m_banco->executa(QStringLiteral("update MDFE_NEW set DH_SAIDA = DH_EMI where CODIGO = %1").arg(outro));
+
+        // "não" asks and ends; "sim" sends and the row becomes 4.
+        m_ui = InterfaceGravada();
         m_ui.respostas = {false};
         QTest::mouseClick(m_janela->acoes->btnCancelar, Qt::LeftButton);
         QCOMPARE(textos(), QStringList{"Tem Certeza que deseja cancelar esta MDFe?"});
@@ -278,6 +295,29 @@ private slots:
         QVERIFY2(QFile::exists(retorno().NomeArquivo), qPrintable(retorno().NomeArquivo));
         QCOMPARE(coluna(outro, QStringLiteral("STATUS_GERAL")).toInt(), 4);
         QVERIFY(!m_janela->btnImportarNFe->isEnabled());
+    }
+
+    void enviar()
+    {
+        const int codigo = novoManifesto();
+        QVERIFY(seleciona(codigo));
+        QTest::mouseClick(m_janela->acoes->btnEnviar, Qt::LeftButton);
+        QCOMPARE(textos(), QStringList{"MDF-e Autorizado."});
+        QCOMPARE(coluna(codigo, QStringLiteral("STATUS_GERAL")).toInt(), 1);
+        QCOMPARE(m_janela->codigoAtual(), codigo);
+        QCOMPARE(m_janela->modeloLista->linha(m_janela->grdMDFe->currentIndex().row()).value("STATUS_GERAL").toInt(), 1);
+    }
+
+    void consultaWS()
+    {
+        QTest::mouseClick(m_janela->acoes->btnConsultaWS, Qt::LeftButton);
+        QVERIFY2(m_ui.listasErros.isEmpty(), qPrintable(m_ui.listasErros.value(0).erroCompleto));
+        QCOMPARE(m_ui.mensagens.size(), 1);
+        QCOMPARE(m_ui.mensagens[0].tipo, QStringLiteral("INFO2"));
+        QVERIFY(m_ui.mensagens[0].texto.startsWith(QStringLiteral("Operação Concluida :\r")));
+        QVERIFY2(m_ui.mensagens[0].detalhes.contains(QLatin1String("\ncStat: 107\n")),
+                 qPrintable(m_ui.mensagens[0].detalhes));
+        QVERIFY(m_janela->isEnabled());
     }
 
     // Another program's manifest: closed from its XML file, then refused as
