@@ -14,6 +14,7 @@
 #include "mdfe/dmfuncoesmdfe.h"
 #include "mdfe/frmcadmdfe.h"
 #include "mdfe/frmencerrarporedicao.h"
+#include "output/frmsendemail.h"
 
 #include <QAction>
 #include <QApplication>
@@ -126,10 +127,7 @@ AcoesMDFe::AcoesMDFe(TDM& dm, TfrmCadMDFe& janela)
     btnCancelar = botao("Cancelar", &AcoesMDFe::Cancelar);
     btnEncerrar = botao("Encerrar", &AcoesMDFe::Encerrar);
     btnImprimir = botao("Imprimir DACTE", &AcoesMDFe::ImprimirDACTE);
-    btnEmail = new QPushButton(QStringLiteral("Email"), &m_janela);
-    m_janela.barraAcoes->addWidget(btnEmail);
-    btnEmail->setEnabled(false);
-    btnEmail->setToolTip(QStringLiteral("em construção"));
+    btnEmail = botao("Email", &AcoesMDFe::Email);
 
     menuEncerrar = new QMenu(btnEncerrar);
     connect(menuEncerrar->addAction(QStringLiteral("Encerrar MDFe")), &QAction::triggered, this, &AcoesMDFe::Encerrar);
@@ -153,6 +151,7 @@ AcoesMDFe::AcoesMDFe(TDM& dm, TfrmCadMDFe& janela)
     escolheArquivo = [this](const QString& filtro) {
         return QFileDialog::getOpenFileName(&m_janela, QStringLiteral("Abrir MDF-e"), {}, filtro);
     };
+    abreEmail = [this](const QStringList& anexos) { TfrmSendEmail::EnviarEmail(m_dm, {}, anexos, &m_janela); };
     editarDados = [this](QString& chave, QString& protocolo, int& codMun, QString& uf) {
         TfrmEncerrarPorEdicao dialogo(m_dm, &m_janela);
         return dialogo.EditarDadosMDFe(chave, protocolo, codMun, uf);
@@ -489,6 +488,33 @@ void AcoesMDFe::ImprimirDACTE()
     // The marks belong to this print only, not to the next manifest's.
     damdfe.setMDFeCancelada(false);
     damdfe.setMDFeEncerrado(false);
+}
+
+QStringList AcoesMDFe::AnexosEmail(TDM& dm, const QString& chave, const QDate& saida)
+{
+    QStringList anexos;
+    const QString xml = ArquivoMDFe(dm, chave, saida);
+    if (QFile::exists(xml))
+        anexos << xml;
+    const QString nome = chave.trimmed() + QStringLiteral("-mdfe.pdf");
+    const QString pasta = dm.MDFeDAMDFE().PathPDF();
+    for (const QString& pdf : {pasta + nome, pasta + saida.toString(QStringLiteral("yyyyMM")) + u'/' + nome})
+        if (QFile::exists(pdf)) {
+            anexos << pdf;
+            break;
+        }
+    return anexos;
+}
+
+void AcoesMDFe::Email()
+{
+    const QSqlRecord r = linhaAtual();
+    if (r.isEmpty())
+        return;
+    m_dm.CarregaParametros(false);
+    if (!preChecagem(r, true))
+        return;
+    abreEmail(AnexosEmail(m_dm, texto(r, "RET_CHAVE"), r.value(QStringLiteral("DH_SAIDA")).toDate()));
 }
 
 void AcoesMDFe::EncerrarOutroSoftware(int tag)

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -41,11 +42,18 @@ public:
     void Cancelar();
     void Encerrar();
     void ImprimirDACTE();
+    void Email();
     // Tag 0: from an XML file; 1: from typed data.
     void EncerrarOutroSoftware(int tag);
     // F12: closes the manifest of a chosen file without consulting it.
     void EncerrarArquivo();
 
+    // The e-mail window with these attachments; TfrmSendEmail unless replaced.
+    std::function<void(const QStringList& anexos)> abreEmail;
+
+    // Attachments of "Email": the stored XML (folder of the departure
+    // month) and the DAMDFE PDF, in the PDF folder or its month folder.
+    static QStringList AnexosEmail(TDM& dm, const QString& chave, const QDate& saida);
     // The stored XML of `chave` in the manifest folder of the month of `data`.
     static QString ArquivoMDFe(TDM& dm, const QString& chave, const QDate& data);
 

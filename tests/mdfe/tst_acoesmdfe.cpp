@@ -45,6 +45,7 @@ class TstAcoesMDFe : public QObject
     InterfaceGravada m_ui;
     QPointer<TfrmCadMDFe> m_janela;
     int m_proximoCodigo = 1;
+    QString m_ultimoPDF;
 
     TDM& dm() { return m_banco->dm(); }
     QVariant coluna(int codigo, const QString& nome)
@@ -90,6 +91,7 @@ class TstAcoesMDFe : public QObject
         funcoes.imprimir = false;
         if (!funcoes.EnviaMDFe(codigo))
             qWarning() << textos();
+        m_ultimoPDF = funcoes.arquivoPDF;
         m_ui = InterfaceGravada();
         return codigo;
     }
@@ -181,6 +183,8 @@ private slots:
         QTest::newRow("encerrar sem chave") << "encerrar" << 1 << QString() << p << QStringList{"MDFe Sem Chave de Acesso"};
         QTest::newRow("encerrar sem protocolo") << "encerrar" << 1 << k << QString() << QStringList{"MDFe Sem Protocolo"};
         QTest::newRow("encerrar sem arquivo, antes da pergunta") << "encerrar" << 1 << k << p << QStringList{nf};
+        QTest::newRow("email encerrada") << "email" << 3 << k << p << QStringList{"MDFe foi Encerrada"};
+        QTest::newRow("email sem protocolo") << "email" << 1 << k << QString() << QStringList{"MDFe Sem Protocolo"};
         QTest::newRow("consulta não transmitido") << "consulta" << 0 << QString() << QString()
                                                   << QStringList{"MDFe Não Transmitido"};
         QTest::newRow("consulta sem chave procura o arquivo") << "consulta" << 1 << QString() << QString()
@@ -208,9 +212,13 @@ private slots:
         QPushButton* botao = acao == u"cancelar" ? a.btnCancelar
             : acao == u"encerrar"                 ? a.btnEncerrar
             : acao == u"consulta"                 ? a.btnConsulta
+            : acao == u"email"                    ? a.btnEmail
                                                   : a.btnImprimir;
+        bool abriuEmail = false;
+        a.abreEmail = [&abriuEmail](const QStringList&) { abriuEmail = true; };
         QTest::mouseClick(botao, Qt::LeftButton);
         QCOMPARE(textos(), mensagens);
+        QVERIFY(!abriuEmail);
         QCOMPARE(coluna(codigo, QStringLiteral("STATUS_GERAL")).toInt(), status);
     }
 
@@ -306,6 +314,19 @@ private slots:
         QCOMPARE(coluna(codigo, QStringLiteral("STATUS_GERAL")).toInt(), 1);
         QCOMPARE(m_janela->codigoAtual(), codigo);
         QCOMPARE(m_janela->modeloLista->linha(m_janela->grdMDFe->currentIndex().row()).value("STATUS_GERAL").toInt(), 1);
+    }
+
+    // The stored XML and the DAMDFE PDF the send wrote.
+    void email()
+    {
+        const int codigo = autorizado();
+        QVERIFY2(QFile::exists(m_ultimoPDF), qPrintable(m_ultimoPDF));
+        QVERIFY(seleciona(codigo));
+        QStringList anexos{QStringLiteral("não aberto")};
+        m_janela->acoes->abreEmail = [&anexos](const QStringList& a) { anexos = a; };
+        QTest::mouseClick(m_janela->acoes->btnEmail, Qt::LeftButton);
+        QVERIFY2(m_ui.mensagens.isEmpty(), qPrintable(textos().join(u'|')));
+        QCOMPARE(anexos, (QStringList{arquivoXML(codigo), m_ultimoPDF}));
     }
 
     void consultaWS()
