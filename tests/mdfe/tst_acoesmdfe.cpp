@@ -352,6 +352,29 @@ private slots:
         m_janela->acoes->escolheArquivo = [&copia](const QString&) { return copia; };
         QAction* xml = m_janela->acoes->menuEncerrar->actions().at(1);
         QCOMPARE(xml->data().toInt(), 0);
+
+        // Without its authorisation protocol the event has none and is refused
+        // (the engine's validation stops it before the send).
+        const QString semProtocolo = m_base.filePath(QStringLiteral("semprotocolo.xml"));
+        {
+            QFile f(copia);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QString texto = QString::fromUtf8(f.readAll());
+            texto.remove(QRegularExpression(QStringLiteral("<protMDFe.*</protMDFe>"),
+                                            QRegularExpression::DotMatchesEverythingOption));
+            QFile g(semProtocolo);
+            QVERIFY(g.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            g.write(texto.toUtf8());
+        }
+        m_janela->acoes->escolheArquivo = [&semProtocolo](const QString&) { return semProtocolo; };
+        xml->trigger();
+        QVERIFY(evento().detEvento.nProt.isEmpty());
+        QCOMPARE(m_ui.mensagens.size(), 1);
+        QCOMPARE(m_ui.mensagens[0].titulo, QStringLiteral("Emissão de MDF-e"));
+        QVERIFY2(m_ui.mensagens[0].texto.contains(QLatin1String("nProt")), qPrintable(m_ui.mensagens[0].texto));
+
+        m_ui = InterfaceGravada();
+        m_janela->acoes->escolheArquivo = [&copia](const QString&) { return copia; };
         xml->trigger();
         QCOMPARE(m_ui.mensagens.size(), 1);
         QCOMPARE(m_ui.mensagens[0].titulo, QStringLiteral("Emissor de MDFe"));
