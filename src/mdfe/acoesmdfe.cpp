@@ -73,8 +73,8 @@ void novoEvento(TMDFeEngine& motor)
     motor.EventoMDFe().Evento.Clear();
 }
 
-void novoEncerramento(TMDFeEngine& motor, const QString& chave, const QString& cnpj, const QString& protocolo,
-                      int cUF, int cMun)
+void novoEncerramento(TMDFeEngine& motor, const QString& chave, const QString& cnpj, const QString& protocolo, int cUF,
+                      int cMun)
 {
     novoEvento(motor);
     TInfEventoMDFe& ev = motor.EventoMDFe().Evento.New().InfEvento;
@@ -131,8 +131,8 @@ AcoesMDFe::AcoesMDFe(TDM& dm, TfrmCadMDFe& janela)
 
     menuEncerrar = new QMenu(btnEncerrar);
     connect(menuEncerrar->addAction(QStringLiteral("Encerrar MDFe")), &QAction::triggered, this, &AcoesMDFe::Encerrar);
-    const QStringList outros = {QStringLiteral("Encerrar MDFe de outro Software(XML)"),
-                                QStringLiteral("Encerrar MDFe de outro Software(Editar)")};
+    const QStringList outros = { QStringLiteral("Encerrar MDFe de outro Software(XML)"),
+                                 QStringLiteral("Encerrar MDFe de outro Software(Editar)") };
     for (int tag = 0; tag < 2; ++tag) {
         QAction* a = menuEncerrar->addAction(outros[tag]);
         a->setData(tag);
@@ -196,14 +196,14 @@ bool AcoesMDFe::preChecagem(const QSqlRecord& r, bool encerrar) const
         bool falha;
         const char* mensagem;
     };
-    const Checagem naoTransmitido{st == 0, "MDFe não transmitido"};
-    const Checagem encerrada{st == 3, "MDFe foi Encerrada"};
-    const Checagem cancelada{st == 4, "MDFe foi Cancelada"};
-    const Checagem semChave{texto(r, "RET_CHAVE").isEmpty(), "MDFe Sem Chave de Acesso"};
-    const Checagem semProtocolo{texto(r, "RET_PROTOCOLO").isEmpty(), "MDFe Sem Protocolo"};
+    const Checagem naoTransmitido { st == 0, "MDFe não transmitido" };
+    const Checagem encerrada { st == 3, "MDFe foi Encerrada" };
+    const Checagem cancelada { st == 4, "MDFe foi Cancelada" };
+    const Checagem semChave { texto(r, "RET_CHAVE").isEmpty(), "MDFe Sem Chave de Acesso" };
+    const Checagem semProtocolo { texto(r, "RET_PROTOCOLO").isEmpty(), "MDFe Sem Protocolo" };
     const QList<Checagem> ordem = encerrar
-        ? QList<Checagem>{naoTransmitido, encerrada, cancelada, semChave, semProtocolo}
-        : QList<Checagem>{naoTransmitido, semChave, cancelada, semProtocolo};
+        ? QList<Checagem> { naoTransmitido, encerrada, cancelada, semChave, semProtocolo }
+        : QList<Checagem> { naoTransmitido, semChave, cancelada, semProtocolo };
     for (const Checagem& c : ordem)
         if (c.falha) {
             KDialog(QString::fromUtf8(c.mensagem), TituloChecagem, Info);
@@ -316,14 +316,18 @@ void AcoesMDFe::ConsultaWS()
         ShowErrosValidacao({}, e.mensagem(), e.mensagem());
         return;
     }
-    const QStringList detalhes = {
-        QString(), QStringLiteral("Status Serviço"), QStringLiteral("tpAmb: ") + QString::number(s.tpAmb),
-        QStringLiteral("verAplic: ") + s.verAplic, QStringLiteral("cStat: ") + QString::number(s.cStat),
-        QStringLiteral("xMotivo: ") + s.xMotivo, QStringLiteral("cUF: ") + QString::number(s.cUF),
-        QStringLiteral("dhRecbto: ") + s.dhRecbto.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
-        QStringLiteral("tMed: ") + QString::number(s.TMed),
-        QStringLiteral("dhRetorno: ") + s.dhRetorno.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
-        QStringLiteral("xObs: ") + s.xObs};
+    const QStringList detalhes
+        = { QString(),
+            QStringLiteral("Status Serviço"),
+            QStringLiteral("tpAmb: ") + QString::number(s.tpAmb),
+            QStringLiteral("verAplic: ") + s.verAplic,
+            QStringLiteral("cStat: ") + QString::number(s.cStat),
+            QStringLiteral("xMotivo: ") + s.xMotivo,
+            QStringLiteral("cUF: ") + QString::number(s.cUF),
+            QStringLiteral("dhRecbto: ") + s.dhRecbto.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
+            QStringLiteral("tMed: ") + QString::number(s.TMed),
+            QStringLiteral("dhRetorno: ") + s.dhRetorno.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
+            QStringLiteral("xObs: ") + s.xObs };
     KDialog(QStringLiteral("Operação Concluida :\r") + s.xMotivo, QGuiApplication::applicationDisplayName(),
             QStringLiteral("INFO2"), detalhes.join(u'\n'));
 }
@@ -498,7 +502,7 @@ QStringList AcoesMDFe::AnexosEmail(TDM& dm, const QString& chave, const QDate& s
         anexos << xml;
     const QString nome = chave.trimmed() + QStringLiteral("-mdfe.pdf");
     const QString pasta = dm.MDFeDAMDFE().PathPDF();
-    for (const QString& pdf : {pasta + nome, pasta + saida.toString(QStringLiteral("yyyyMM")) + u'/' + nome})
+    for (const QString& pdf : { pasta + nome, pasta + saida.toString(QStringLiteral("yyyyMM")) + u'/' + nome })
         if (QFile::exists(pdf)) {
             anexos << pdf;
             break;

@@ -31,15 +31,15 @@ TfrmEncerrarPorEdicao::TfrmEncerrarPorEdicao(TDM& dm, QWidget* parent)
     QSqlQuery q(dm.Conec());
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select DESCRICAO, UF, CODIGO_MUNICIPIO from MUNICIPIOS order by DESCRICAO"))) {
-        KDialog(QStringLiteral("Erro ao ler a lista de municípios. Feche a janela e tente de novo."),
-                windowTitle(), QStringLiteral("ERRO"), q.lastError().text());
+        KDialog(QStringLiteral("Erro ao ler a lista de municípios. Feche a janela e tente de novo."), windowTitle(),
+                QStringLiteral("ERRO"), q.lastError().text());
         return;
     }
     while (q.next()) {
         const QString uf = q.value(1).toString().trimmed();
-        cbMunicipio->addItem(QStringLiteral("%1 / %2 - %3").arg(q.value(0).toString().trimmed(), uf,
-                                                                 q.value(2).toString()),
-                             q.value(2).toInt());
+        cbMunicipio->addItem(
+            QStringLiteral("%1 / %2 - %3").arg(q.value(0).toString().trimmed(), uf, q.value(2).toString()),
+            q.value(2).toInt());
         cbMunicipio->setItemData(cbMunicipio->count() - 1, uf, Qt::UserRole + 1);
     }
 }

@@ -8,6 +8,7 @@
 #include "tests/support/bancoteste.h"
 #include "tests/support/pastasteste.h"
 
+#include "common/arquivoduravel.h"
 #include "data/dm.h"
 #include "data/interfaceusuario.h"
 #include "data/sessao.h"
@@ -79,7 +80,8 @@ class TstAcoesMDFe : public QObject
                                  "'35250111222333000181550010000001231000000012', 3304557, 3550308, 100, 10)")
                       .arg(codigo));
         b.executa(QStringLiteral("insert into MDFE_CONDUTORES (CODIGO, COD_MDFE, NOME_COND, CPF_COND) "
-                                 "values (%1, %1, 'JOAO DA SILVA', '11144477735')").arg(codigo));
+                                 "values (%1, %1, 'JOAO DA SILVA', '11144477735')")
+                      .arg(codigo));
         return codigo;
     }
 
@@ -170,28 +172,33 @@ private slots:
         const QString p = QStringLiteral("935270000000001");
         const QString perg = QStringLiteral("Tem Certeza que deseja cancelar esta MDFe?");
         const QString nf = QStringLiteral("Arquivo não Encontrado");
-        QTest::newRow("cancelar não transmitido") << "cancelar" << 0 << k << p << QStringList{"MDFe não transmitido"};
+        QTest::newRow("cancelar não transmitido")
+            << "cancelar" << 0 << k << p << QStringList { "MDFe não transmitido" };
         QTest::newRow("cancelar sem chave antes de cancelada")
-            << "cancelar" << 4 << QString(" ") << p << QStringList{"MDFe Sem Chave de Acesso"};
-        QTest::newRow("cancelar cancelada") << "cancelar" << 4 << k << p << QStringList{"MDFe foi Cancelada"};
-        QTest::newRow("cancelar sem protocolo") << "cancelar" << 1 << k << QString() << QStringList{"MDFe Sem Protocolo"};
+            << "cancelar" << 4 << QString(" ") << p << QStringList { "MDFe Sem Chave de Acesso" };
+        QTest::newRow("cancelar cancelada") << "cancelar" << 4 << k << p << QStringList { "MDFe foi Cancelada" };
+        QTest::newRow("cancelar sem protocolo")
+            << "cancelar" << 1 << k << QString() << QStringList { "MDFe Sem Protocolo" };
         // A closed manifest may still be cancelled: the file is looked for after the question.
-        QTest::newRow("cancelar encerrada sem arquivo") << "cancelar" << 3 << k << p << QStringList{perg, nf};
-        QTest::newRow("encerrar não transmitido") << "encerrar" << 0 << k << p << QStringList{"MDFe não transmitido"};
-        QTest::newRow("encerrar encerrada") << "encerrar" << 3 << k << p << QStringList{"MDFe foi Encerrada"};
-        QTest::newRow("encerrar cancelada") << "encerrar" << 4 << k << p << QStringList{"MDFe foi Cancelada"};
-        QTest::newRow("encerrar sem chave") << "encerrar" << 1 << QString() << p << QStringList{"MDFe Sem Chave de Acesso"};
-        QTest::newRow("encerrar sem protocolo") << "encerrar" << 1 << k << QString() << QStringList{"MDFe Sem Protocolo"};
-        QTest::newRow("encerrar sem arquivo, antes da pergunta") << "encerrar" << 1 << k << p << QStringList{nf};
-        QTest::newRow("email encerrada") << "email" << 3 << k << p << QStringList{"MDFe foi Encerrada"};
-        QTest::newRow("email sem protocolo") << "email" << 1 << k << QString() << QStringList{"MDFe Sem Protocolo"};
-        QTest::newRow("consulta não transmitido") << "consulta" << 0 << QString() << QString()
-                                                  << QStringList{"MDFe Não Transmitido"};
-        QTest::newRow("consulta sem chave procura o arquivo") << "consulta" << 1 << QString() << QString()
-                                                              << QStringList{nf};
+        QTest::newRow("cancelar encerrada sem arquivo") << "cancelar" << 3 << k << p << QStringList { perg, nf };
+        QTest::newRow("encerrar não transmitido")
+            << "encerrar" << 0 << k << p << QStringList { "MDFe não transmitido" };
+        QTest::newRow("encerrar encerrada") << "encerrar" << 3 << k << p << QStringList { "MDFe foi Encerrada" };
+        QTest::newRow("encerrar cancelada") << "encerrar" << 4 << k << p << QStringList { "MDFe foi Cancelada" };
+        QTest::newRow("encerrar sem chave")
+            << "encerrar" << 1 << QString() << p << QStringList { "MDFe Sem Chave de Acesso" };
+        QTest::newRow("encerrar sem protocolo")
+            << "encerrar" << 1 << k << QString() << QStringList { "MDFe Sem Protocolo" };
+        QTest::newRow("encerrar sem arquivo, antes da pergunta") << "encerrar" << 1 << k << p << QStringList { nf };
+        QTest::newRow("email encerrada") << "email" << 3 << k << p << QStringList { "MDFe foi Encerrada" };
+        QTest::newRow("email sem protocolo") << "email" << 1 << k << QString() << QStringList { "MDFe Sem Protocolo" };
+        QTest::newRow("consulta não transmitido")
+            << "consulta" << 0 << QString() << QString() << QStringList { "MDFe Não Transmitido" };
+        QTest::newRow("consulta sem chave procura o arquivo")
+            << "consulta" << 1 << QString() << QString() << QStringList { nf };
         QTest::newRow("imprimir só avisa, para sem arquivo")
             << "imprimir" << 0 << QString() << QString()
-            << QStringList{"MDFe não transmitido", "MDFe Sem Chave de Acesso", "MDFe Sem Protocolo", nf};
+            << QStringList { "MDFe não transmitido", "MDFe Sem Chave de Acesso", "MDFe Sem Protocolo", nf };
     }
 
     void preChecagens()
@@ -210,10 +217,10 @@ private slots:
         QVERIFY(seleciona(codigo));
         AcoesMDFe& a = *m_janela->acoes;
         QPushButton* botao = acao == u"cancelar" ? a.btnCancelar
-            : acao == u"encerrar"                 ? a.btnEncerrar
-            : acao == u"consulta"                 ? a.btnConsulta
-            : acao == u"email"                    ? a.btnEmail
-                                                  : a.btnImprimir;
+            : acao == u"encerrar"                ? a.btnEncerrar
+            : acao == u"consulta"                ? a.btnConsulta
+            : acao == u"email"                   ? a.btnEmail
+                                                 : a.btnImprimir;
         bool abriuEmail = false;
         a.abreEmail = [&abriuEmail](const QStringList&) { abriuEmail = true; };
         QTest::mouseClick(botao, Qt::LeftButton);
@@ -262,9 +269,8 @@ private slots:
 
         // The DAMDFE of a closed manifest carries the closed mark, for that print only.
         bool marcado = false;
-        dm().MDFeDAMDFE().Visualizar = [this, &marcado](const RelatorioPreparado&) {
-            marcado = dm().MDFeDAMDFE().MDFeEncerrado();
-        };
+        dm().MDFeDAMDFE().Visualizar
+            = [this, &marcado](const RelatorioPreparado&) { marcado = dm().MDFeDAMDFE().MDFeEncerrado(); };
         m_ui = InterfaceGravada();
         QTest::mouseClick(m_janela->acoes->btnImprimir, Qt::LeftButton);
         dm().MDFeDAMDFE().Visualizar = [](const RelatorioPreparado&) {};
@@ -282,19 +288,19 @@ private slots:
 
         // Cancelling looks in the departure month's folder: another month, no file.
         const int outro = autorizado();
-        m_banco->executa(QStringLiteral("update MDFE_NEW set DH_SAIDA = dateadd(2 month to DH_EMI) where CODIGO = %1")
-                             .arg(outro));
+        m_banco->executa(
+            QStringLiteral("update MDFE_NEW set DH_SAIDA = dateadd(2 month to DH_EMI) where CODIGO = %1").arg(outro));
         QVERIFY(seleciona(outro));
         m_ui = InterfaceGravada();
         QTest::mouseClick(m_janela->acoes->btnCancelar, Qt::LeftButton);
-        QCOMPARE(textos(), (QStringList{"Tem Certeza que deseja cancelar esta MDFe?", "Arquivo não Encontrado"}));
+        QCOMPARE(textos(), (QStringList { "Tem Certeza que deseja cancelar esta MDFe?", "Arquivo não Encontrado" }));
         m_banco->executa(QStringLiteral("update MDFE_NEW set DH_SAIDA = DH_EMI where CODIGO = %1").arg(outro));
 
         // "não" asks and ends; "sim" sends and the row becomes 4.
         m_ui = InterfaceGravada();
-        m_ui.respostas = {false};
+        m_ui.respostas = { false };
         QTest::mouseClick(m_janela->acoes->btnCancelar, Qt::LeftButton);
-        QCOMPARE(textos(), QStringList{"Tem Certeza que deseja cancelar esta MDFe?"});
+        QCOMPARE(textos(), QStringList { "Tem Certeza que deseja cancelar esta MDFe?" });
         m_ui = InterfaceGravada();
         QTest::mouseClick(m_janela->acoes->btnCancelar, Qt::LeftButton);
         QCOMPARE(m_ui.mensagens.size(), 2);
@@ -310,10 +316,11 @@ private slots:
         const int codigo = novoManifesto();
         QVERIFY(seleciona(codigo));
         QTest::mouseClick(m_janela->acoes->btnEnviar, Qt::LeftButton);
-        QCOMPARE(textos(), QStringList{"MDF-e Autorizado."});
+        QCOMPARE(textos(), QStringList { "MDF-e Autorizado." });
         QCOMPARE(coluna(codigo, QStringLiteral("STATUS_GERAL")).toInt(), 1);
         QCOMPARE(m_janela->codigoAtual(), codigo);
-        QCOMPARE(m_janela->modeloLista->linha(m_janela->grdMDFe->currentIndex().row()).value("STATUS_GERAL").toInt(), 1);
+        QCOMPARE(m_janela->modeloLista->linha(m_janela->grdMDFe->currentIndex().row()).value("STATUS_GERAL").toInt(),
+                 1);
     }
 
     // The stored XML and the DAMDFE PDF the send wrote.
@@ -322,11 +329,11 @@ private slots:
         const int codigo = autorizado();
         QVERIFY2(QFile::exists(m_ultimoPDF), qPrintable(m_ultimoPDF));
         QVERIFY(seleciona(codigo));
-        QStringList anexos{QStringLiteral("não aberto")};
+        QStringList anexos { QStringLiteral("não aberto") };
         m_janela->acoes->abreEmail = [&anexos](const QStringList& a) { anexos = a; };
         QTest::mouseClick(m_janela->acoes->btnEmail, Qt::LeftButton);
         QVERIFY2(m_ui.mensagens.isEmpty(), qPrintable(textos().join(u'|')));
-        QCOMPARE(anexos, (QStringList{arquivoXML(codigo), m_ultimoPDF}));
+        QCOMPARE(anexos, (QStringList { arquivoXML(codigo), m_ultimoPDF }));
     }
 
     void consultaWS()
@@ -362,9 +369,8 @@ private slots:
             QString texto = QString::fromUtf8(f.readAll());
             texto.remove(QRegularExpression(QStringLiteral("<protMDFe.*</protMDFe>"),
                                             QRegularExpression::DotMatchesEverythingOption));
-            QFile g(semProtocolo);
-            QVERIFY(g.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            g.write(texto.toUtf8());
+            QString erro;
+            QVERIFY2(ArquivoDuravel::Gravar(semProtocolo, texto.toUtf8(), erro), qPrintable(erro));
         }
         m_janela->acoes->escolheArquivo = [&semProtocolo](const QString&) { return semProtocolo; };
         xml->trigger();
@@ -386,15 +392,13 @@ private slots:
         m_ui = InterfaceGravada();
         dm().MDFe().EventoMDFe().Evento.Clear();
         xml->trigger();
-        QCOMPARE(textos(), QStringList{"MDFe se encontra Encerrada!"});
+        QCOMPARE(textos(), QStringList { "MDFe se encontra Encerrada!" });
         QVERIFY(dm().MDFe().EventoMDFe().Evento.isEmpty());
 
         // A file that is no manifest ends with the engine's load error.
         m_ui = InterfaceGravada();
-        QFile f(copia);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("<nada/>");
-        f.close();
+        QString erro;
+        QVERIFY2(ArquivoDuravel::Gravar(copia, "<nada/>", erro), qPrintable(erro));
         xml->trigger();
         QCOMPARE(m_ui.mensagens.size(), 1);
         QVERIFY(dm().MDFe().EventoMDFe().Evento.isEmpty());
@@ -477,8 +481,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(m_janela));
         QTest::keyClick(m_janela->grdMDFe, Qt::Key_F12);
         sCNPJEmpresa = QStringLiteral("11.222.333/0001-81");
-        QCOMPARE(textos(), (QStringList{"Tem Certeza que deseja Encerrar esta MDFe?",
-                                        "Encerramento do MDF-e concluído com sucesso!"}));
+        QCOMPARE(textos(),
+                 (QStringList { "Tem Certeza que deseja Encerrar esta MDFe?",
+                                "Encerramento do MDF-e concluído com sucesso!" }));
         QCOMPARE(evento().CNPJ, QStringLiteral("11222333000181"));
         QVERIFY(!evento().detEvento.indEncPorTerceiro);
         QVERIFY2(QFile::exists(retorno().NomeArquivo), qPrintable(retorno().NomeArquivo));
