@@ -357,6 +357,14 @@ private slots:
         QFile::remove(copia);
         QVERIFY(QFile::copy(arquivoXML(codigo), copia));
         m_janela->acoes->escolheArquivo = [&copia](const QString&) { return copia; };
+        // The right-click menu of "Encerrar".
+        QMenu* menu = m_janela->acoes->menuEncerrar;
+        emit m_janela->acoes->btnEncerrar->customContextMenuRequested(QPoint(2, 2));
+        QVERIFY(menu->isVisible());
+        menu->hide();
+        QCOMPARE(menu->actions().at(0)->text(), QStringLiteral("Encerrar MDFe"));
+        QCOMPARE(menu->actions().at(2)->text(), QStringLiteral("Encerrar MDFe de outro Software(Editar)"));
+        QCOMPARE(menu->actions().at(2)->data().toInt(), 1);
         QAction* xml = m_janela->acoes->menuEncerrar->actions().at(1);
         QCOMPARE(xml->data().toInt(), 0);
 
