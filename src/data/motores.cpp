@@ -283,6 +283,9 @@ void TDM::CarregaParametros(bool cteOS)
         arqMDFe.setSepararPorMes(true);
         arqMDFe.setPathEvento(combina(pastaMDFe, QStringLiteral("Eventos")));
         arqMDFe.setPathSalvar(combina(pastaMDFe, QStringLiteral("Logs")));
+        // Every processed event is filed with the manifest's events (the
+        // engine's default would keep none of them).
+        arqMDFe.setSalvarEvento(true);
         defineServicos(*m_mdfe, uf);
         defineAmbiente(*m_mdfe, inteiro(p, "MDFE_HAMBIENTE", -1));
         for (const QString& pasta : {arqMDFe.PathMDFe(), arqMDFe.PathEvento(), arqMDFe.PathSalvar(),

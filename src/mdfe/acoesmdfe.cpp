@@ -66,10 +66,8 @@ QString chaveDoId(const QString& id)
 
 // A closing event filled; the authority needs indEncPorTerceiro when the
 // closing company is not the issuer in the key.
-// Every event answer is filed with the manifest's events.
 void novoEvento(TMDFeEngine& motor)
 {
-    motor.Configuracoes().Arquivos().setSalvarEvento(true);
     motor.EventoMDFe().Evento.Clear();
 }
 

@@ -106,6 +106,8 @@ void TstCarregaParametros::pastasDoCNPJ()
     QCOMPARE(dm().DACQR().PathPDF(), cte + QStringLiteral("/PDFs/"));
     QCOMPARE(dm().MDFe().Configuracoes().Arquivos().PathMDFe(), mdfe + QStringLiteral("/Transmitidas"));
     QCOMPARE(dm().MDFe().Configuracoes().Arquivos().PathEvento(), mdfe + QStringLiteral("/Eventos"));
+    QVERIFY(dm().MDFe().Configuracoes().Arquivos().SalvarEvento());
+    QVERIFY(dm().CTe().Configuracoes().Arquivos().SalvarEvento());
     QCOMPARE(dm().MDFeDAMDFE().PathPDF(), mdfe + QStringLiteral("/PDFs/"));
     for (const QString& criada : {cte + QStringLiteral("/Transmitidas"), cte + QStringLiteral("/Eventos"),
                                   cte + QStringLiteral("/Inutilizados"), cte + QStringLiteral("/Logs"),
