@@ -281,6 +281,9 @@ void TDM::CarregaParametros(bool cteOS)
         arqMDFe.setSepararPorCNPJ(false);
         arqMDFe.setSepararPorModelo(true);
         arqMDFe.setSepararPorMes(true);
+        // Filed under the manifest's issue month, where the editor's actions
+        // look for it, not under the month it happened to be sent in.
+        arqMDFe.setEmissaoPathMDFe(true);
         arqMDFe.setPathEvento(combina(pastaMDFe, QStringLiteral("Eventos")));
         arqMDFe.setPathSalvar(combina(pastaMDFe, QStringLiteral("Logs")));
         // Every processed event is filed with the manifest's events (the

@@ -156,10 +156,17 @@ AcoesMDFe::AcoesMDFe(TDM& dm, TfrmCadMDFe& janela)
     };
 }
 
-QString AcoesMDFe::ArquivoMDFe(TDM& dm, const QString& chave, const QDate& data)
+QString AcoesMDFe::ArquivoMDFe(TDM& dm, const QString& chave, const QDate& data, const QDate& outraData)
 {
-    return QDir(dm.MDFe().Configuracoes().Arquivos().GetPathMDFe(sCNPJEmpresa, {}, data))
-        .filePath(chave.trimmed() + QStringLiteral("-mdfe.xml"));
+    auto& arquivos = dm.MDFe().Configuracoes().Arquivos();
+    const QString nome = chave.trimmed() + QStringLiteral("-mdfe.xml");
+    const QString arquivo = QDir(arquivos.GetPathMDFe(sCNPJEmpresa, {}, data)).filePath(nome);
+    // A manifest is filed under its issue month; one whose departure falls
+    // in another month is still found from either date.
+    if (QFile::exists(arquivo) || !outraData.isValid() || outraData.toString(u"yyyyMM") == data.toString(u"yyyyMM"))
+        return arquivo;
+    const QString outro = QDir(arquivos.GetPathMDFe(sCNPJEmpresa, {}, outraData)).filePath(nome);
+    return QFile::exists(outro) ? outro : arquivo;
 }
 
 QSqlRecord AcoesMDFe::linhaAtual() const
@@ -343,7 +350,8 @@ void AcoesMDFe::Consulta()
         KDialog(QStringLiteral("MDFe Não Transmitido"), TituloEmissor, Info);
         return;
     }
-    const QString arquivo = ArquivoMDFe(m_dm, chave, r.value(QStringLiteral("DH_EMI")).toDate());
+    const QString arquivo = ArquivoMDFe(m_dm, chave, r.value(QStringLiteral("DH_EMI")).toDate(),
+                                        r.value(QStringLiteral("DH_SAIDA")).toDate());
     if (!QFile::exists(arquivo)) {
         KDialog(QStringLiteral("Arquivo não Encontrado"), TituloChecagem, Info);
         return;
@@ -389,7 +397,8 @@ void AcoesMDFe::Cancelar()
         return;
     const int codigo = inteiro(r, "CODIGO");
     const QString chave = texto(r, "RET_CHAVE");
-    const QString arquivo = ArquivoMDFe(m_dm, chave, r.value(QStringLiteral("DH_SAIDA")).toDate());
+    const QString arquivo = ArquivoMDFe(m_dm, chave, r.value(QStringLiteral("DH_SAIDA")).toDate(),
+                                        r.value(QStringLiteral("DH_EMI")).toDate());
     if (!QFile::exists(arquivo)) {
         KDialog(QStringLiteral("Arquivo não Encontrado"), TituloChecagem, Info);
         return;
@@ -426,7 +435,8 @@ void AcoesMDFe::Encerrar()
     if (!preChecagem(r, true))
         return;
     const int codigo = inteiro(r, "CODIGO");
-    const QString arquivo = ArquivoMDFe(m_dm, texto(r, "RET_CHAVE"), r.value(QStringLiteral("DH_EMI")).toDate());
+    const QString arquivo = ArquivoMDFe(m_dm, texto(r, "RET_CHAVE"), r.value(QStringLiteral("DH_EMI")).toDate(),
+                                        r.value(QStringLiteral("DH_SAIDA")).toDate());
     if (!QFile::exists(arquivo)) {
         KDialog(QStringLiteral("Arquivo não Encontrado"), TituloChecagem, Info);
         return;
@@ -469,7 +479,8 @@ void AcoesMDFe::ImprimirDACTE()
         KDialog(QStringLiteral("MDFe Sem Chave de Acesso"), TituloChecagem, Info);
     if (texto(r, "RET_PROTOCOLO").isEmpty())
         KDialog(QStringLiteral("MDFe Sem Protocolo"), TituloChecagem, Info);
-    const QString arquivo = ArquivoMDFe(m_dm, texto(r, "RET_CHAVE"), r.value(QStringLiteral("DH_EMI")).toDate());
+    const QString arquivo = ArquivoMDFe(m_dm, texto(r, "RET_CHAVE"), r.value(QStringLiteral("DH_EMI")).toDate(),
+                                        r.value(QStringLiteral("DH_SAIDA")).toDate());
     if (!QFile::exists(arquivo)) {
         KDialog(QStringLiteral("Arquivo não Encontrado"), TituloChecagem, Info);
         return;
@@ -492,10 +503,10 @@ void AcoesMDFe::ImprimirDACTE()
     damdfe.setMDFeEncerrado(false);
 }
 
-QStringList AcoesMDFe::AnexosEmail(TDM& dm, const QString& chave, const QDate& saida)
+QStringList AcoesMDFe::AnexosEmail(TDM& dm, const QString& chave, const QDate& saida, const QDate& emissao)
 {
     QStringList anexos;
-    const QString xml = ArquivoMDFe(dm, chave, saida);
+    const QString xml = ArquivoMDFe(dm, chave, saida, emissao);
     if (QFile::exists(xml))
         anexos << xml;
     const QString nome = chave.trimmed() + QStringLiteral("-mdfe.pdf");
@@ -516,7 +527,8 @@ void AcoesMDFe::Email()
     m_dm.CarregaParametros(false);
     if (!preChecagem(r, true))
         return;
-    abreEmail(AnexosEmail(m_dm, texto(r, "RET_CHAVE"), r.value(QStringLiteral("DH_SAIDA")).toDate()));
+    abreEmail(AnexosEmail(m_dm, texto(r, "RET_CHAVE"), r.value(QStringLiteral("DH_SAIDA")).toDate(),
+                          r.value(QStringLiteral("DH_EMI")).toDate()));
 }
 
 void AcoesMDFe::EncerrarOutroSoftware(int tag)

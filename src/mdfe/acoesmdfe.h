@@ -53,9 +53,11 @@ public:
 
     // Attachments of "Email": the stored XML (folder of the departure
     // month) and the DAMDFE PDF, in the PDF folder or its month folder.
-    static QStringList AnexosEmail(TDM& dm, const QString& chave, const QDate& saida);
-    // The stored XML of `chave` in the manifest folder of the month of `data`.
-    static QString ArquivoMDFe(TDM& dm, const QString& chave, const QDate& data);
+    static QStringList AnexosEmail(TDM& dm, const QString& chave, const QDate& saida, const QDate& emissao = {});
+    // The stored XML of `chave` in the manifest folder of the month of `data`;
+    // when it is not there, the one in the month of `outraData` (the other
+    // of issue and departure dates) if that one exists.
+    static QString ArquivoMDFe(TDM& dm, const QString& chave, const QDate& data, const QDate& outraData = {});
 
 private:
     QSqlRecord linhaAtual() const;

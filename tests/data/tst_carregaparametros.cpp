@@ -107,6 +107,8 @@ void TstCarregaParametros::pastasDoCNPJ()
     QCOMPARE(dm().MDFe().Configuracoes().Arquivos().PathMDFe(), mdfe + QStringLiteral("/Transmitidas"));
     QCOMPARE(dm().MDFe().Configuracoes().Arquivos().PathEvento(), mdfe + QStringLiteral("/Eventos"));
     QVERIFY(dm().MDFe().Configuracoes().Arquivos().SalvarEvento());
+    // Filed under the issue month, where the editor looks for it.
+    QVERIFY(dm().MDFe().Configuracoes().Arquivos().EmissaoPathMDFe());
     QVERIFY(dm().CTe().Configuracoes().Arquivos().SalvarEvento());
     QCOMPARE(dm().MDFeDAMDFE().PathPDF(), mdfe + QStringLiteral("/PDFs/"));
     for (const QString& criada : {cte + QStringLiteral("/Transmitidas"), cte + QStringLiteral("/Eventos"),
