@@ -122,11 +122,13 @@ void TDM::ligaMotores()
     connect(m_mdfe.get(), &TMDFeEngine::OnStatusChange, this, &TDM::MDFeStatusChange);
     // A name that does not resolve has been told on the status window; what
     // to do about it stays with the caller's error handling.
-    m_mdfe->OnTransmitError = [](int, int erroInterno, const QString&, const QString&, const QString&, bool&,
-                                 bool&) {
+    // The send may run on a worker: the status window is reached on this
+    // module's thread.
+    m_mdfe->OnTransmitError = [this](int, int erroInterno, const QString&, const QString&, const QString&, bool&,
+                                     bool&) {
         constexpr int NomeNaoResolvido = 12007;
         if (erroInterno == NomeNaoResolvido)
-            UI().status(QStringLiteral("Erro tratado no evento do componente mdfe"));
+            QMetaObject::invokeMethod(this, [] { UI().status(QStringLiteral("Erro tratado no evento do componente mdfe")); });
     };
 
     // The store folder and the signer of this platform, for the whole run.

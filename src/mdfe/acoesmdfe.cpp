@@ -299,6 +299,9 @@ void AcoesMDFe::Enviar()
     if (parametros.isEmpty())
         return;
     TDMFuncoesMDFe funcoes(m_dm);
+    // Signing and the send run on a worker, as the consultations do; the
+    // rows and the messages stay on this thread.
+    funcoes.executaEnvio = [this](const std::function<void()>& envio) { emSegundoPlano(envio); };
     if (parametros.value(QStringLiteral("TP_EMISSAO")).toInt() != 0)
         funcoes.EnviaMDFeCont(codigo);
     else

@@ -227,12 +227,18 @@ bool TDMFuncoesMDFe::envia(int codigo)
 
     bool enviado = false;
     QString falha;
-    try {
-        enviado = motor.Enviar(1, false, true);
-    } catch (const std::exception& e) {
-        const auto* erro = dynamic_cast<const EngineError*>(&e);
-        falha = erro ? erro->mensagem() : QString::fromUtf8(e.what());
-    }
+    const auto envio = [&] {
+        try {
+            enviado = motor.Enviar(1, false, true);
+        } catch (const std::exception& e) {
+            const auto* erro = dynamic_cast<const EngineError*>(&e);
+            falha = erro ? erro->mensagem() : QString::fromUtf8(e.what());
+        }
+    };
+    if (executaEnvio)
+        executaEnvio(envio);
+    else
+        envio();
     // The engine may hold an authorisation even when it reports a failure
     // (recovered after a lost answer): the row records it before anything
     // is said to the clerk.

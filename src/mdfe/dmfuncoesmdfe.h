@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class TDM;
 struct TMDFe;
 
@@ -37,6 +39,11 @@ public:
     // Print the DAMDFE after the PDF (the desktop program); the command line
     // only writes the PDF.
     bool imprimir = true;
+
+    // Runs the engine's sign-validate-send step. By default in place; the
+    // desktop program runs it on a worker so the window keeps painting (the
+    // step touches no database connection and no window).
+    std::function<void(const std::function<void()>&)> executaEnvio;
 
     // The last outcome, for callers that print it (obrantel-cli).
     QString chave;

@@ -298,7 +298,14 @@ private slots:
     {
         const int codigo = novoManifesto();
         QVERIFY(seleciona(codigo));
+        // The answer comes late: meanwhile the window's thread keeps running
+        // (a timer fires) with the window disabled for other clicks.
+        QVERIFY(m_amb.sim.Falha("atraso 1500"));
+        bool durante = false;
+        QTimer::singleShot(300, [&] { durante = !m_janela->isEnabled(); });
         QTest::mouseClick(m_janela->acoes->btnEnviar, Qt::LeftButton);
+        QVERIFY(durante);
+        QVERIFY(m_janela->isEnabled());
         QCOMPARE(textos(), QStringList { "MDF-e Autorizado." });
         QCOMPARE(coluna(codigo, QStringLiteral("STATUS_GERAL")).toInt(), 1);
         QCOMPARE(m_janela->codigoAtual(), codigo);
