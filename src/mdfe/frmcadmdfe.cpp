@@ -473,6 +473,7 @@ void TfrmCadMDFe::montaLista()
     grdCondutoresLista->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdCondutoresLista->verticalHeader()->hide();
     grdCondutoresLista->horizontalHeader()->setStretchLastSection(true);
+    grdCondutoresLista->setColumnWidth(0, 360); // a driver's whole name
     grdCondutoresLista->setMaximumHeight(110);
     grdCondutoresLista->setFocusPolicy(Qt::NoFocus);
 
