@@ -169,6 +169,18 @@ QString AcoesMDFe::ArquivoMDFe(TDM& dm, const QString& chave, const QDate& data,
     return QFile::exists(outro) ? outro : arquivo;
 }
 
+QString AcoesMDFe::arquivoDaLinha(const QSqlRecord& r, bool pelaSaida) const
+{
+    const QDate emissao = r.value(QStringLiteral("DH_EMI")).toDate();
+    const QDate saida = r.value(QStringLiteral("DH_SAIDA")).toDate();
+    const QString arquivo = pelaSaida ? ArquivoMDFe(m_dm, texto(r, "RET_CHAVE"), saida, emissao)
+                                      : ArquivoMDFe(m_dm, texto(r, "RET_CHAVE"), emissao, saida);
+    if (QFile::exists(arquivo))
+        return arquivo;
+    KDialog(QStringLiteral("Arquivo não Encontrado"), TituloChecagem, Info);
+    return {};
+}
+
 QSqlRecord AcoesMDFe::linhaAtual() const
 {
     const int codigo = m_janela.codigoAtual();
@@ -353,12 +365,9 @@ void AcoesMDFe::Consulta()
         KDialog(QStringLiteral("MDFe Não Transmitido"), TituloEmissor, Info);
         return;
     }
-    const QString arquivo = ArquivoMDFe(m_dm, chave, r.value(QStringLiteral("DH_EMI")).toDate(),
-                                        r.value(QStringLiteral("DH_SAIDA")).toDate());
-    if (!QFile::exists(arquivo)) {
-        KDialog(QStringLiteral("Arquivo não Encontrado"), TituloChecagem, Info);
+    const QString arquivo = arquivoDaLinha(r, false);
+    if (arquivo.isEmpty())
         return;
-    }
     TMDFeEngine& motor = m_dm.MDFe();
     try {
         motor.Manifestos().Clear();
@@ -400,12 +409,9 @@ void AcoesMDFe::Cancelar()
         return;
     const int codigo = inteiro(r, "CODIGO");
     const QString chave = texto(r, "RET_CHAVE");
-    const QString arquivo = ArquivoMDFe(m_dm, chave, r.value(QStringLiteral("DH_SAIDA")).toDate(),
-                                        r.value(QStringLiteral("DH_EMI")).toDate());
-    if (!QFile::exists(arquivo)) {
-        KDialog(QStringLiteral("Arquivo não Encontrado"), TituloChecagem, Info);
+    const QString arquivo = arquivoDaLinha(r, true);
+    if (arquivo.isEmpty())
         return;
-    }
     TMDFeEngine& motor = m_dm.MDFe();
     bool enviado = false;
     try {
@@ -438,12 +444,9 @@ void AcoesMDFe::Encerrar()
     if (!preChecagem(r, true))
         return;
     const int codigo = inteiro(r, "CODIGO");
-    const QString arquivo = ArquivoMDFe(m_dm, texto(r, "RET_CHAVE"), r.value(QStringLiteral("DH_EMI")).toDate(),
-                                        r.value(QStringLiteral("DH_SAIDA")).toDate());
-    if (!QFile::exists(arquivo)) {
-        KDialog(QStringLiteral("Arquivo não Encontrado"), TituloChecagem, Info);
+    const QString arquivo = arquivoDaLinha(r, false);
+    if (arquivo.isEmpty())
         return;
-    }
     if (!KDialog(QStringLiteral("Tem Certeza que deseja Encerrar esta MDFe?"), QStringLiteral("Encerramento"),
                  QStringLiteral("PERGUNTA")))
         return;
@@ -482,12 +485,9 @@ void AcoesMDFe::ImprimirDACTE()
         KDialog(QStringLiteral("MDFe Sem Chave de Acesso"), TituloChecagem, Info);
     if (texto(r, "RET_PROTOCOLO").isEmpty())
         KDialog(QStringLiteral("MDFe Sem Protocolo"), TituloChecagem, Info);
-    const QString arquivo = ArquivoMDFe(m_dm, texto(r, "RET_CHAVE"), r.value(QStringLiteral("DH_EMI")).toDate(),
-                                        r.value(QStringLiteral("DH_SAIDA")).toDate());
-    if (!QFile::exists(arquivo)) {
-        KDialog(QStringLiteral("Arquivo não Encontrado"), TituloChecagem, Info);
+    const QString arquivo = arquivoDaLinha(r, false);
+    if (arquivo.isEmpty())
         return;
-    }
     TMDFeEngine& motor = m_dm.MDFe();
     TDAMDFEPrinter& damdfe = m_dm.MDFeDAMDFE();
     try {

@@ -65,6 +65,10 @@ private:
     bool preChecagem(const QSqlRecord& r, bool encerrar) const;
     void atualizaLista(int codigo);
     void gravaStatus(int codigo, int status);
+    // The stored XML of row `r` (departure month first with `pelaSaida`, as
+    // "Cancelar" and "Email" look, else the issue month); "" with "Arquivo
+    // não Encontrado" told when there is none.
+    QString arquivoDaLinha(const QSqlRecord& r, bool pelaSaida) const;
     // Runs `acao` off the window thread with the event loop alive; rethrows.
     void emSegundoPlano(const std::function<void()>& acao);
 
