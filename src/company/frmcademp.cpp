@@ -3,6 +3,7 @@
 #include "common/func.h"
 #include "data/consultaempresa.h"
 #include "data/dataerror.h"
+#include "data/execucaosql.h"
 #include "data/dataset.h"
 #include "data/dm.h"
 #include "data/interfaceusuario.h"
@@ -71,13 +72,7 @@ QVariant textoOuNulo(const QString& texto)
 
 void executa(const QSqlDatabase& banco, const QString& sql, const QVariantList& valores)
 {
-    QSqlQuery q(banco);
-    if (!q.prepare(sql))
-        throw DataError(q.lastError().text());
-    for (int i = 0; i < valores.size(); ++i)
-        q.bindValue(i, valores[i]);
-    if (!q.exec())
-        throw DataError(q.lastError().text());
+    ExecutaSql(banco, sql, valores);
 }
 
 QComboBox* lista(const QStringList& nomes, const QString& nome, QWidget* pai)

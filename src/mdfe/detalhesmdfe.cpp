@@ -3,6 +3,7 @@
 #include "common/decimal.h"
 #include "common/func.h"
 #include "data/dataerror.h"
+#include "data/execucaosql.h"
 #include "data/dm.h"
 #include "data/interfaceusuario.h"
 #include "data/sessao.h"
@@ -160,19 +161,10 @@ QString dinheiro(const QVariant& valor)
     return d ? d->Texto(2).replace(u'.', u',') : QString();
 }
 
+// NUMERIC columns come back as text, read exactly.
 QSqlQuery executa(const QSqlDatabase& banco, const QString& sql, const QVariantList& valores = {})
 {
-    QSqlQuery q(banco);
-    // NUMERIC columns come back as text, read exactly.
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw DataError(q.lastError().text());
-    for (int i = 0; i < valores.size(); ++i)
-        q.bindValue(i, valores[i]);
-    if (!q.exec())
-        throw DataError(q.lastError().text());
-    return q;
+    return ExecutaSql(banco, sql, valores, {}, true);
 }
 
 QVariant textoOuNulo(const QString& texto)

@@ -2,6 +2,7 @@
 
 #include "common/func.h"
 #include "data/dataerror.h"
+#include "data/execucaosql.h"
 #include "data/dm.h"
 #include "data/interfaceusuario.h"
 #include "data/sessao.h"
@@ -29,15 +30,7 @@ constexpr qint64 LimiteCodigoNumerico = 100000000;
 
 QSqlQuery executa(QSqlDatabase db, const QString& sql, const QVariantList& valores = {})
 {
-    QSqlQuery q(db);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!q.prepare(sql))
-        throw DataError(QStringLiteral("Erro ao ler o MDF-e: %1").arg(q.lastError().text()));
-    for (const QVariant& v : valores)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw DataError(QStringLiteral("Erro ao ler o MDF-e: %1").arg(q.lastError().text()));
-    return q;
+    return ExecutaSql(db, sql, valores, QStringLiteral("Erro ao ler o MDF-e: "), true);
 }
 
 QList<QSqlRecord> linhas(QSqlDatabase db, const QString& sql, const QVariantList& valores)

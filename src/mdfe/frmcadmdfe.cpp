@@ -5,6 +5,7 @@
 #include "common/decimal.h"
 #include "common/leitornfe.h"
 #include "data/dataerror.h"
+#include "data/execucaosql.h"
 #include "data/dm.h"
 #include "data/identificadorsql.h"
 #include "data/interfaceusuario.h"
@@ -79,22 +80,9 @@ const ColunaLista ColunasLista[] = {
 };
 constexpr int ColunaStatus = 8;
 
-void erroBanco(const QSqlQuery& q)
-{
-    throw DataError(QStringLiteral("Erro no banco de dados: %1").arg(q.lastError().text()));
-}
-
 QSqlQuery consulta(const QString& sql, const QVariantList& valores)
 {
-    QSqlQuery q(DM->Conec());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        erroBanco(q);
-    for (int i = 0; i < valores.size(); ++i)
-        q.bindValue(i, valores[i]);
-    if (!q.exec())
-        erroBanco(q);
-    return q;
+    return ExecutaSql(DM->Conec(), sql, valores, QStringLiteral("Erro no banco de dados: "));
 }
 
 QLabel* rotulo(const QString& texto, bool obrigatorio, QWidget* pai)
