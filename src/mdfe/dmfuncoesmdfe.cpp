@@ -8,6 +8,7 @@
 #include "data/sessao.h"
 #include "engine/common/engineerror.h"
 #include "engine/common/respostaperdida.h"
+#include "engine/common/validacaoschema.h"
 #include "engine/mdfe/mdfeengine.h"
 #include "engine/mdfe/mdfewebservices.h"
 #include "engine/print/damdfeprinter.h"
@@ -198,7 +199,14 @@ bool TDMFuncoesMDFe::envia(int codigo)
         motor.Manifestos().Assinar();
         motor.Manifestos().Validar();
     } catch (const EngineError& e) {
-        ShowErrosValidacao(item.Alertas(), item.ErroValidacaoCompleto(), e.mensagem());
+        // The schema's verdicts join the writer's alerts: one entry per field.
+        QStringList alertas = item.Alertas().split(u'\n', Qt::SkipEmptyParts);
+        QStringList tags;
+        for (const QString& linha : std::as_const(alertas))
+            tags << linha.section(u'|', 2, 2);
+        alertas << ValidacaoSchema::AlertasDoErro(item.ErroValidacaoCompleto(),
+                                                  motor.Configuracoes().Geral().FormatoAlerta(), tags);
+        ShowErrosValidacao(alertas.join(u'\n'), item.ErroValidacaoCompleto(), e.mensagem());
         return false;
     } catch (const std::exception& e) {
         ShowErrosValidacao(item.Alertas(), item.ErroValidacaoCompleto(), QString::fromUtf8(e.what()));

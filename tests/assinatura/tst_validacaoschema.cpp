@@ -68,6 +68,14 @@ private slots:
             << serieInvalida << "cte_v3.00.xsd"
             << " --> 1839 - Element '{http://www.portalfiscal.inf.br/cte}serie': [facet 'pattern'] The value 'X' "
                "is not accepted by the pattern '0|[1-9]{1}[0-9]{0,2}'.";
+        QString doisErros = serieInvalida;
+        doisErros.replace(QRegularExpression(QStringLiteral("<nCT>[0-9]+</nCT>")), QStringLiteral("<nCT>Y</nCT>"));
+        QTest::newRow("um erro por campo")
+            << doisErros << "cte_v3.00.xsd"
+            << " --> 1839 - Element '{http://www.portalfiscal.inf.br/cte}serie': [facet 'pattern'] The value 'X' "
+               "is not accepted by the pattern '0|[1-9]{1}[0-9]{0,2}'.\n"
+               " --> 1839 - Element '{http://www.portalfiscal.inf.br/cte}nCT': [facet 'pattern'] The value 'Y' "
+               "is not accepted by the pattern '[1-9]{1}[0-9]{0,8}'.";
         QTest::newRow("XML quebrado") << "<CTe" << "cte_v3.00.xsd"
                                       << "Erro: Falha ao interpretar o XML \"xmlParseDoc\" --> 73 - Couldn't find "
                                          "end of Start Tag CTe line 1";
@@ -230,6 +238,38 @@ private slots:
 
     // Every kind names a published schema, and a processed kind wraps a
     // signed kind of its own family.
+    void alertasDoErro_data()
+    {
+        QTest::addColumn<QString>("erro");
+        QTest::addColumn<QStringList>("alertas");
+        const QString ns = QStringLiteral("{http://www.portalfiscal.inf.br/mdfe}");
+        QTest::newRow("padrão, sem o separador da expressão")
+            << " --> 1839 - Element '" + ns + "cEAN': [facet 'pattern'] The value '12' is not accepted by the "
+                   "pattern 'SEM GTIN|[0-9]{8}'."
+            << QStringList{"|XSD 1839|cEAN|cEAN|O valor '12' não está no formato exigido."};
+        QTest::newRow("falta um campo, e um atributo")
+            << " --> 1871 - Element '" + ns + "rodo': Missing child element(s). Expected is ( " + ns + "veicTracao ).\n"
+                   " --> 1824 - Element '" + ns + "infMDFe', attribute 'versao': [facet 'enumeration'] The value "
+                   "'9.00' is not an element of the set {'3.00'}."
+            << QStringList{"|XSD 1871|rodo|rodo|Falta informar: veicTracao.",
+                           "|XSD 1824|infMDFe@versao|infMDFe@versao|O valor '9.00' não é aceito; valores possíveis: "
+                           "'3.00'."};
+        QTest::newRow("veredito desconhecido fica como veio; já alertado fica de fora")
+            << " --> 1840 - Element '" + ns + "qCarga': 'x' is not a valid value of the atomic type.\n"
+                   " --> 1839 - Element '" + ns + "NCM': [facet 'pattern'] The value 'A' is not accepted by the "
+                   "pattern '[0-9]{8}'.\nErro: outra linha"
+            << QStringList{"|XSD 1840|qCarga|qCarga|'x' is not a valid value of the atomic type."};
+    }
+
+    void alertasDoErro()
+    {
+        QFETCH(QString, erro);
+        QFETCH(QStringList, alertas);
+        QCOMPARE(ValidacaoSchema::AlertasDoErro(erro, QStringLiteral("%TAGNIVEL%|%ID%|%TAG%|%DESCRICAO%|%MSG%"),
+                                                {QStringLiteral("NCM")}),
+                 alertas);
+    }
+
     void tabelaDeTipos()
     {
         const QDir base(PastasTeste::Schemas());

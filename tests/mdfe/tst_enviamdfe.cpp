@@ -14,6 +14,7 @@
 #include "data/sessao.h"
 #include "engine/mdfe/mdfeengine.h"
 #include "engine/print/damdfeprinter.h"
+#include "dataui/frmerrosvalidacao.h"
 #include "mdfe/dmfuncoesmdfe.h"
 
 #include <QDate>
@@ -263,13 +264,23 @@ private slots:
 
     void invalidoMantemNumero()
     {
-        novoManifesto(2, QStringLiteral("SEM GTIN"), QStringLiteral("ABCD"));
+        novoManifesto(2, QStringLiteral("123"), QStringLiteral("ABCD"));
         const int antes = ultimoNumero();
         QVERIFY(!m_funcoes->EnviaMDFe(2));
         QCOMPARE(m_ui.listasErros.size(), 1);
-        // The schema's verdict names the field and the value refused.
-        const QString erros = m_ui.listasErros[0].erros;
-        QVERIFY2(erros.contains(QLatin1String("NCM")) && erros.contains(QLatin1String("'ABCD'")), qPrintable(erros));
+        // Every field the schema refuses is an entry of the window, in the
+        // clerk's words; the complete text keeps the schema's own.
+        const TConteudoErrosValidacao janela =
+            MontaErrosValidacao(m_ui.listasErros[0].alertas, m_ui.listasErros[0].erroCompleto);
+        QVERIFY(janela.MostraArvore);
+        QCOMPARE(janela.Lista.Count(), 2);
+        const TfrmErrosValidacaoErro* ean = janela.Lista.Busca(QStringLiteral("cEAN"));
+        // The writer's own check of the NCM keeps its description.
+        const TfrmErrosValidacaoErro* ncm = janela.Lista.Busca(QStringLiteral("Código NCM"));
+        QVERIFY(ean && ncm);
+        QCOMPARE(ean->Mensagem, QStringLiteral("O valor '123' não está no formato exigido."));
+        QCOMPARE(ncm->Tag, QStringLiteral("NCM"));
+        QVERIFY(janela.Memo.contains(QLatin1String("[facet 'pattern'] The value 'ABCD'")));
         QCOMPARE(coluna(2, QStringLiteral("NUMERO")).toInt(), antes + 1);
         QVERIFY(coluna(2, QStringLiteral("RET_CHAVE")).toString().isEmpty());
         QCOMPARE(coluna(2, QStringLiteral("RET_STATUS")).toInt(), 0);

@@ -44,7 +44,14 @@ QHash<QString, QStringList>& listas()
 struct UltimoErro {
     int codigo = 0;
     QString mensagem;
+    // Every error of a validation, in document order, so one run names
+    // every field the clerk has to correct.
+    QStringList todos;
 };
+
+// Enough to name every field of a filled document; a wholly wrong document
+// would otherwise give thousands of lines.
+constexpr int kMaximoErros = 100;
 
 // libxml2 2.12 made the callback's error const.
 #if LIBXML_VERSION >= 21200
@@ -56,6 +63,8 @@ void guardarErro(void* dados, xmlErrorPtr e)
     auto* u = static_cast<UltimoErro*>(dados);
     u->codigo = e->code;
     u->mensagem = e->message ? QString::fromUtf8(e->message).trimmed() : QString();
+    if (u->todos.size() < kMaximoErros)
+        u->todos << QStringLiteral(" --> %1 - %2").arg(u->codigo).arg(u->mensagem);
 }
 
 QString sufixo(const UltimoErro& u)
@@ -124,8 +133,8 @@ bool ValidacaoSchema::Validar(const QString& xml, const QString& arquivoSchema, 
         erro.clear();
         return true;
     }
-    erro = u.codigo != 0 || !u.mensagem.isEmpty() ? sufixo(u)
-                                                  : QStringLiteral("Erro indefinido, ao validar o Documento com o Schema");
+    erro = !u.todos.isEmpty() ? u.todos.join(u'\n')
+                              : QStringLiteral("Erro indefinido, ao validar o Documento com o Schema");
     return false;
 }
 
@@ -349,6 +358,73 @@ QString ValidacaoSchema::PacotePorRaiz(const QString& xml)
     if (!raiz)
         return PacoteSchemas(false, 0);
     return PacoteSchemas(familiaDaRaiz(raiz) == FamiliaDFe::MDFe, primeiraVersao(raiz).toDouble());
+}
+
+namespace {
+
+// libxml2's commonest verdicts, in the clerk's words.
+QString verdictoEmPortugues(const QString& mensagem)
+{
+    struct Traducao {
+        const char* padrao;
+        const char* texto;
+    };
+    static const Traducao traducoes[] = {
+        {R"(^\[facet 'pattern'\] The value '(.*)' is not accepted by the pattern '(.*)'\.$)",
+         "O valor '%1' não está no formato exigido."},
+        {R"(^\[facet 'enumeration'\] The value '(.*)' is not an element of the set \{(.*)\}\.$)",
+         "O valor '%1' não é aceito; valores possíveis: %2."},
+        {R"(^\[facet 'minLength'\] The value '(.*)' has a length of '\d+'; this underruns the allowed minimum length of '(\d+)'\.$)",
+         "O valor '%1' é curto demais (mínimo de %2 caracteres)."},
+        {R"(^\[facet 'maxLength'\] The value '(.*)' has a length of '\d+'; this exceeds the allowed maximum length of '(\d+)'\.$)",
+         "O valor '%1' é longo demais (máximo de %2 caracteres)."},
+        {R"(^Missing child element\(s\)\. Expected is \( (.*) \)\.$)", "Falta informar: %1."},
+        {R"(^This element is not expected\. Expected is \( (.*) \)\.$)",
+         "Campo não esperado neste ponto; esperado: %1."},
+        {R"(^This element is not expected\.$)", "Campo não esperado neste ponto."},
+    };
+    static const QRegularExpression semNamespace(QStringLiteral(R"(\{[^}]*\})"));
+    for (const Traducao& t : traducoes) {
+        const QRegularExpression re(QString::fromLatin1(t.padrao));
+        const QRegularExpressionMatch m = re.match(mensagem);
+        if (!m.hasMatch())
+            continue;
+        QString texto = QString::fromUtf8(t.texto);
+        for (int i = 1; i <= m.lastCapturedIndex() && texto.contains(u'%'); ++i)
+            texto = texto.arg(m.captured(i));
+        return texto.remove(semNamespace);
+    }
+    return QString(mensagem).remove(semNamespace);
+}
+
+// An alert line is split at "|": none may come from the verdict.
+QString semSeparador(QString texto)
+{
+    return texto.replace(u'|', u'/');
+}
+
+} // namespace
+
+QStringList ValidacaoSchema::AlertasDoErro(const QString& erro, const QString& formato, const QStringList& jaAlertadas)
+{
+    static const QRegularExpression linha(QStringLiteral(R"(--> (\d+) - Element '(?:\{[^}]*\})?([^']+)'(?:, attribute '([^']+)')?: (.*)$)"));
+    QStringList alertas;
+    for (const QString& l : erro.split(u'\n')) {
+        const QRegularExpressionMatch m = linha.match(l.trimmed());
+        if (!m.hasMatch())
+            continue;
+        const QString tag = m.captured(3).isEmpty() ? m.captured(2) : m.captured(2) + u'@' + m.captured(3);
+        if (jaAlertadas.contains(tag))
+            continue;
+        QString a = formato;
+        a.replace(QLatin1String("%TAGNIVEL%"), QString());
+        a.replace(QLatin1String("%ID%"), QStringLiteral("XSD ") + m.captured(1));
+        a.replace(QLatin1String("%TAG%"), tag);
+        a.replace(QLatin1String("%DESCRICAO%"), tag);
+        a.replace(QLatin1String("%MSG%"), semSeparador(verdictoEmPortugues(m.captured(4))));
+        alertas << a;
+    }
+    return alertas;
 }
 
 void ValidacaoSchema::LimparCache()

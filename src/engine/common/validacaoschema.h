@@ -44,6 +44,13 @@ QString PacotePorRaiz(const QString& xml);
 // ("rodo" in the CT-e namespace gives "cteModalRodoviario").
 QString NomeSchemaModal(const QString& modal, bool mdfe);
 
+// The errors of a failed validation (the lines of `erro` naming an element)
+// as writer-style alert lines in `formato` ("%TAGNIVEL%|%ID%|%TAG%|...") so
+// the validation-errors window shows one entry per field: the tag as its
+// description, the schema's verdict in Portuguese where it is a common one.
+// Tags in `jaAlertadas` already have the writer's own alert and are left out.
+QStringList AlertasDoErro(const QString& erro, const QString& formato, const QStringList& jaAlertadas = {});
+
 // Drops the parsed schemas and the folder listings.
 void LimparCache();
 
