@@ -415,7 +415,16 @@ TfrmCadMDFe::TfrmCadMDFe(TDM& dm, QWidget* parent)
             ajustaEdicao();
         }
     });
+    // The toolbar's "Cancelar" discards the edits of a manifest being
+    // edited (one that was never sent, so nothing to cancel at the sefaz);
+    // on a browsed manifest it is the cancellation of the action row.
+    disconnect(btnCancelar, &QToolButton::clicked, this, nullptr);
     connect(btnCancelar, &QToolButton::clicked, this, [this] {
+        if (!DSPadrao->editando()) {
+            acoes->Cancelar();
+            return;
+        }
+        DSPadrao->cancela();
         executa(QStringLiteral("Erro ao ler o MDF-e"), [this] { abreRegistro(codigoAtual()); });
     });
     m_montado = true;
@@ -1069,6 +1078,7 @@ void TfrmCadMDFe::ajustaEdicao()
     const bool aberto = statusGeral() == 0 || PodeEditar;
     const bool temCodigo = codigoAtual() > 0;
     btnAlterar->setEnabled(DSPadrao->estado() == Dataset::Estado::Navegando && !DSPadrao->vazio() && statusGeral() == 0);
+    btnCancelar->setEnabled(editando || (DSPadrao->estado() == Dataset::Estado::Navegando && !DSPadrao->vazio()));
     btnImportarNFe->setEnabled(m_importacaoLiberada && editando);
     grdMDFe->setEnabled(!editando);
     edtFiltro->setEnabled(!editando);

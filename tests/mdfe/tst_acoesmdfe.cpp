@@ -279,10 +279,12 @@ private slots:
             QStringLiteral("update MDFE_NEW set DH_SAIDA = dateadd(2 month to DH_EMI) where CODIGO = %1").arg(outro));
         QVERIFY(seleciona(outro));
 
-        // "não" asks and ends; "sim" sends and the row becomes 4.
+        // "não" asks and ends (the toolbar's "Cancelar" is the same action on
+        // a browsed manifest); "sim" sends and the row becomes 4.
         m_ui = InterfaceGravada();
         m_ui.respostas = { false };
-        QTest::mouseClick(m_janela->acoes->btnCancelar, Qt::LeftButton);
+        QVERIFY(m_janela->btnCancelar->isEnabled());
+        QTest::mouseClick(m_janela->btnCancelar, Qt::LeftButton);
         QCOMPARE(textos(), QStringList { "Tem Certeza que deseja cancelar esta MDFe?" });
         m_ui = InterfaceGravada();
         QTest::mouseClick(m_janela->acoes->btnCancelar, Qt::LeftButton);

@@ -263,6 +263,15 @@ void TstCadMDFe::paginasDoTAC()
     QTest::mouseClick(m_janela->btnAlterar, Qt::LeftButton);
     escolhe(m_janela->cbVeiculo, tac ? 20 : 21);
     QCOMPARE(visiveis(), (QList<bool>{!tac, !tac}));
+
+    // The toolbar's "Cancelar" on an edited manifest discards the edits:
+    // nothing is asked and nothing goes to the sefaz.
+    const QVariant veiculoGravado = valor("SELECT COD_VEIC FROM MDFE_NEW");
+    const QStringList antes = textos();
+    QTest::mouseClick(m_janela->btnCancelar, Qt::LeftButton);
+    QVERIFY(!m_janela->DSPadrao->editando());
+    QCOMPARE(textos(), antes);
+    QCOMPARE(m_janela->cbVeiculo->currentData().toInt(), veiculoGravado.toInt());
 }
 
 void TstCadMDFe::importarNFe()
