@@ -405,20 +405,30 @@ private slots:
     }
 
     // Typed in the real dialog: key, protocol and a municipality of Paraná.
-    // Typed by a company that is not the issuer, the event says so and the
-    // authority's refusal is shown.
+    // Typed by a company that is not the issuer (with its own certificate),
+    // the event says so and the authority closes the manifest; a company
+    // whose certificate is another's gets the authority's refusal.
     void encerraOutroSoftwarePorEdicao_data()
     {
         QTest::addColumn<QString>("cnpjEmpresa");
+        QTest::addColumn<QString>("serieCertificado");
         QTest::addColumn<bool>("terceiro");
-        QTest::newRow("emitente") << "11.222.333/0001-81" << false;
-        QTest::newRow("terceiro") << "98.765.432/0001-98" << true;
+        QTest::addColumn<QString>("resposta");
+        QTest::addColumn<QString>("titulo");
+        const QString fechado = QStringLiteral("Emissor de MDFe");
+        QTest::newRow("emitente") << "11.222.333/0001-81" << "1A2B3C" << false << "132: " << fechado;
+        QTest::newRow("terceiro") << "11.444.777/0001-61" << "0C0C01" << true << "132: " << fechado;
+        QTest::newRow("certificado de outra empresa")
+            << "98.765.432/0001-98" << "1A2B3C" << true << "213: " << "Emissão de MDF-e";
     }
 
     void encerraOutroSoftwarePorEdicao()
     {
         QFETCH(QString, cnpjEmpresa);
+        QFETCH(QString, serieCertificado);
         QFETCH(bool, terceiro);
+        QFETCH(QString, resposta);
+        QFETCH(QString, titulo);
         const int codigo = autorizado();
         const QString chave = coluna(codigo, QStringLiteral("RET_CHAVE")).toString();
         const QString protocolo = coluna(codigo, QStringLiteral("RET_PROTOCOLO")).toString();
@@ -439,8 +449,11 @@ private slots:
             QTest::mouseClick(d->btnConfirmar, Qt::LeftButton);
         });
         sCNPJEmpresa = cnpjEmpresa;
+        m_banco->executa(QStringLiteral("update PARAMETROS_CTE set CERTIFICADO_SERIE = '%1' where COD_EMP = 1")
+                             .arg(serieCertificado));
         m_janela->acoes->menuEncerrar->actions().at(2)->trigger();
         sCNPJEmpresa = QStringLiteral("11.222.333/0001-81");
+        m_banco->executa(QStringLiteral("update PARAMETROS_CTE set CERTIFICADO_SERIE = '1A2B3C' where COD_EMP = 1"));
         QVERIFY(preenchido);
         QCOMPARE(evento().chMDFe, chave);
         QCOMPARE(evento().detEvento.nProt, protocolo);
@@ -449,13 +462,10 @@ private slots:
         QCOMPARE(evento().CNPJ, QString(cnpjEmpresa).remove(QRegularExpression(QStringLiteral("\\D"))));
         QCOMPARE(evento().detEvento.indEncPorTerceiro, terceiro);
         QCOMPARE(m_ui.mensagens.size(), 1);
-        if (terceiro) {
-            // The simulator takes events only from the certificate's company.
-            QCOMPARE(m_ui.mensagens[0].titulo, QStringLiteral("Emissão de MDF-e"));
-            QVERIFY2(m_ui.mensagens[0].texto.startsWith(QLatin1String("213: ")), qPrintable(m_ui.mensagens[0].texto));
+        QCOMPARE(m_ui.mensagens[0].titulo, titulo);
+        QVERIFY2(m_ui.mensagens[0].texto.startsWith(resposta), qPrintable(m_ui.mensagens[0].texto));
+        if (resposta != u"132: ")
             return;
-        }
-        QVERIFY2(m_ui.mensagens[0].texto.startsWith(QLatin1String("132: ")), qPrintable(m_ui.mensagens[0].texto));
         QVERIFY2(QFile::exists(retorno().NomeArquivo), qPrintable(retorno().NomeArquivo));
 
         // Closing the dialog cancels: nothing is sent.
