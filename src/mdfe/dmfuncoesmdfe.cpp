@@ -187,6 +187,7 @@ bool TDMFuncoesMDFe::envia(int codigo)
     int qNFe = 0;
     try {
         preencher(codigo, item.MDFe(), qCTe, qNFe);
+        etapa("linhas");
     } catch (const DataError& e) {
         m_dm.TRAux.desfaz();
         KDialog(QStringLiteral("Não foi possível montar o MDF-e."), Titulo, QStringLiteral("ERRO"), e.mensagem());
@@ -196,8 +197,11 @@ bool TDMFuncoesMDFe::envia(int codigo)
     UI().status(QStringLiteral("Assinando e validando o MDF-e..."));
     try {
         motor.Manifestos().GerarMDFe();
+        etapa("montagem");
         motor.Manifestos().Assinar();
+        etapa("assinatura");
         motor.Manifestos().Validar();
+        etapa("validacao");
     } catch (const EngineError& e) {
         // The schema's verdicts join the writer's alerts: one entry per field.
         QStringList alertas = item.Alertas().split(u'\n', Qt::SkipEmptyParts);
@@ -240,12 +244,14 @@ bool TDMFuncoesMDFe::envia(int codigo)
         executaEnvio(envio);
     else
         envio();
+    etapa("envio");
     // The engine may hold an authorisation even when it reports a failure
     // (recovered after a lost answer): the row records it before anything
     // is said to the clerk.
     if (item.Confirmado()) {
         if (!RegistraAutorizacao(codigo))
             return false;
+        etapa("registro");
     } else {
         if (!falha.isEmpty()) {
             if (falha.contains(QLatin1String("12007")))
@@ -284,6 +290,7 @@ bool TDMFuncoesMDFe::envia(int codigo)
         damdfe.setNomeDocumento({});
         if (imprimir)
             damdfe.ImprimirDAMDFe(&item.MDFe());
+        etapa("pdf");
     } catch (const std::exception& e) {
         damdfe.setNomeDocumento({});
         KDialog(QStringLiteral("O MDF-e foi autorizado, mas o DAMDFE não pôde ser gerado."), Titulo,

@@ -45,6 +45,10 @@ public:
     // step touches no database connection and no window).
     std::function<void(const std::function<void()>&)> executaEnvio;
 
+    // Told the end of each stage of a send ("linhas", "montagem",
+    // "assinatura", "validacao", "envio", "registro", "pdf"), for timing.
+    std::function<void(const char* etapa)> aoConcluirEtapa;
+
     // The last outcome, for callers that print it (obrantel-cli).
     QString chave;
     QString protocolo;
@@ -53,6 +57,11 @@ public:
 
 private:
     bool envia(int codigo);
+    void etapa(const char* nome) const
+    {
+        if (aoConcluirEtapa)
+            aoConcluirEtapa(nome);
+    }
     // Fills the engine's single manifest from the row; throws DataError.
     void preencher(int codigo, TMDFe& mdfe, int& qCTe, int& qNFe);
 
