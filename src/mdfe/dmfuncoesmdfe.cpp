@@ -288,6 +288,8 @@ bool TDMFuncoesMDFe::envia(int codigo)
         damdfe.ImprimirDAMDFePDF(&item.MDFe());
         arquivoPDF = damdfe.ArquivoPDF();
         damdfe.setNomeDocumento({});
+        // The preview and the printer dialog are the clerk's: no progress over them.
+        UI().fechaStatus();
         if (imprimir)
             damdfe.ImprimirDAMDFe(&item.MDFe());
         etapa("pdf");
