@@ -34,6 +34,8 @@ public:
     void GerarBackupClick();
     void EnviarEmailClick();
     void EscolherPastaClick();
+    // Refused while the archive is being packed.
+    void reject() override;
 
     QLineEdit* edtCaminho;
     QPushButton* btnCaminho;
@@ -43,7 +45,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* evento) override;
-    void reject() override;
 
 private:
     // The checks of "Gerar Backup"; false after telling the user.

@@ -15,6 +15,7 @@
 #include "dataui/interfacejanelas.h"
 #include "mdfe/ligamdfe.h"
 #include "output/ligaemail.h"
+#include "backupxml/ligabackupxml.h"
 #include "shell/processos.h"
 
 #include <QApplication>
@@ -67,6 +68,7 @@ int executaObrantel(QApplication& app)
     ligaCadastroEmpresa(dm);
     ligaEditorMDFe(dm);
     ligaEmail(dm);
+    ligaBackupXML(dm);
     ligaCadastrosBasicos(Janelas());
     // Declared after the data module, so it runs before the module's
     // connections are closed.
