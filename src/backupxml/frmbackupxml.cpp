@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,6 +29,7 @@
 #include <QSqlQuery>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
