@@ -1,5 +1,6 @@
 // obrantel-cli imprimir: a CT-e, CT-e OS or MDF-e file (plain or processed),
-// or an event over its document, printed to PDF.
+// an event over its document, or the document printed as cancelled with its
+// cancellation event, to PDF.
 
 #include "app/cli.h"
 
@@ -10,6 +11,8 @@
 #include "engine/print/damdfeprinter.h"
 #include "engine/common/engineerror.h"
 #include "engine/print/errorelatorio.h"
+#include "engine/print/formatacao.h"
+#include "common/func.h"
 #include "engine/mdfe/eventomdfe.h"
 #include "engine/mdfe/mdfeengine.h"
 #include "engine/mdfe/retornoeventomdfe.h"
@@ -39,6 +42,32 @@ void destino(TDFeReport& impressora, const QString& saida)
     impressora.setMostraPreview(false);
 }
 
+// An event printed over a document, or its protocol printed on it, must be
+// that document's own.
+bool EventoDoDocumento(const QString& chaveEvento, const QString& chaveDocumento, QTextStream& erros)
+{
+    const QString evento = Func::SomenteDigitos(chaveEvento);
+    if (evento == chaveDocumento)
+        return true;
+    Recusado(erros, QStringLiteral("O evento informado é do documento de chave %1, não do documento impresso (chave %2). "
+                                   "Informe um evento deste documento.")
+                        .arg(evento.isEmpty() ? QStringLiteral("(sem chave)") : evento, chaveDocumento));
+    return false;
+}
+
+QString ProtocoloComData(const QString& protocolo, const QDateTime& registro)
+{
+    return registro.isValid() ? protocolo + u' ' + Formatacao::DataHora(registro, QStringLiteral("dd/mm/yyyy hh:nn:ss"))
+                              : protocolo;
+}
+
+int CancelamentoSemProtocolo(QTextStream& erros, const QString& raiz)
+{
+    return Recusado(erros, QStringLiteral("O evento informado não é um cancelamento registrado pela SEFAZ: informe o "
+                                          "%1 do cancelamento (tipo 110111), com o protocolo do registro.")
+                               .arg(raiz));
+}
+
 int imprimirCTe(const PedidoPdf& p, bool os, QTextStream& saida, QTextStream& erros)
 {
     TCTeEngine motor;
@@ -59,27 +88,43 @@ int imprimirCTe(const PedidoPdf& p, bool os, QTextStream& saida, QTextStream& er
     }
     dacte.setFastFile(modelo);
     dacte.setFastFileEvento(pasta + QStringLiteral("DACTE_EVENTOS.fr3"));
-    dacte.setCancelada(p.cancelada);
     destino(dacte, p.saida);
     motor.Conhecimentos().LoadFromFile(p.arquivo);
     if (p.evento.isEmpty()) {
         dacte.ImprimirDACTEPDF(nullptr);
-    } else {
-        QString texto;
-        if (!LerEntradaXml(p.evento, texto, erros))
+        saida << "Arquivo: " << QDir::toNativeSeparators(dacte.ArquivoPDF()) << "\n";
+        return SaidaOk;
+    }
+    QString texto;
+    if (!LerEntradaXml(p.evento, texto, erros))
+        return SaidaRecusada;
+    QString erro;
+    TColecao<TProcEventoCTe> eventos;
+    if (!TProcEventoCTe::LerTodos(texto, eventos, erro))
+        return Recusado(erros, erro);
+    if (eventos.isEmpty())
+        return Recusado(erros, QStringLiteral("Nenhum evento processado (procEventoCTe) em %1.").arg(p.evento));
+    const QString chave =
+        motor.Conhecimentos().Count() > 0 ? Func::SomenteDigitos(motor.Conhecimentos().Items(0).CTe().infCTe.Id) : QString();
+    QString protocoloCancelamento;
+    for (const TProcEventoCTe& e : eventos) {
+        if (!EventoDoDocumento(e.evento.InfEvento.chCTe, chave, erros))
             return SaidaRecusada;
-        QString erro;
-        TColecao<TProcEventoCTe> eventos;
-        if (!TProcEventoCTe::LerTodos(texto, eventos, erro))
-            return Recusado(erros, erro);
-        if (eventos.isEmpty())
-            return Recusado(erros, QStringLiteral("Nenhum evento processado (procEventoCTe) em %1.").arg(p.evento));
-        for (const TProcEventoCTe& e : eventos) {
-            TItemEvento& item = motor.EventoCTe().Evento.New();
-            item = e.evento;
-            if (!e.retEventoCTe.retEvento.isEmpty())
-                item.RetInfEvento = e.retEventoCTe.retEvento.Items(0);
-        }
+        TItemEvento& item = motor.EventoCTe().Evento.New();
+        item = e.evento;
+        if (!e.retEventoCTe.retEvento.isEmpty())
+            item.RetInfEvento = e.retEventoCTe.retEvento.Items(0);
+        if (item.InfEvento.tpEvento == teCancelamento && !item.RetInfEvento.nProt.isEmpty())
+            protocoloCancelamento = ProtocoloComData(item.RetInfEvento.nProt, item.RetInfEvento.dhRegEvento);
+    }
+    if (p.cancelada) {
+        // Printed as cancelled: the protocol under that caption is the cancellation's.
+        if (protocoloCancelamento.isEmpty())
+            return CancelamentoSemProtocolo(erros, QStringLiteral("procEventoCTe"));
+        dacte.setCancelada(true);
+        dacte.setProtocolo(protocoloCancelamento);
+        dacte.ImprimirDACTEPDF(nullptr);
+    } else {
         dacte.ImprimirEVENTOPDF();
     }
     saida << "Arquivo: " << QDir::toNativeSeparators(dacte.ArquivoPDF()) << "\n";
@@ -99,22 +144,37 @@ int imprimirMDFe(const PedidoPdf& p, QTextStream& saida, QTextStream& erros)
         return Recusado(erros, QStringLiteral("MDFe não encontrada no XML"));
     if (p.evento.isEmpty()) {
         damdfe.ImprimirDAMDFePDF(nullptr);
-    } else {
-        QString texto;
-        if (!LerEntradaXml(p.evento, texto, erros))
+        saida << "Arquivo: " << QDir::toNativeSeparators(damdfe.ArquivoPDF()) << "\n";
+        return SaidaOk;
+    }
+    QString texto;
+    if (!LerEntradaXml(p.evento, texto, erros))
+        return SaidaRecusada;
+    QString erro;
+    TColecao<TProcEventoMDFe> eventos;
+    if (!TProcEventoMDFe::LerTodos(texto, eventos, erro))
+        return Recusado(erros, erro);
+    if (eventos.isEmpty())
+        return Recusado(erros, QStringLiteral("Nenhum evento processado (procEventoMDFe) em %1.").arg(p.evento));
+    const QString chave = motor.Manifestos().Count() > 0
+                              ? Func::SomenteDigitos(motor.Manifestos().Items(0).MDFe().infMDFe.Id)
+                              : QString();
+    bool cancelamento = false;
+    for (const TProcEventoMDFe& e : eventos) {
+        if (!EventoDoDocumento(e.evento.InfEvento.chMDFe, chave, erros))
             return SaidaRecusada;
-        QString erro;
-        TColecao<TProcEventoMDFe> eventos;
-        if (!TProcEventoMDFe::LerTodos(texto, eventos, erro))
-            return Recusado(erros, erro);
-        if (eventos.isEmpty())
-            return Recusado(erros, QStringLiteral("Nenhum evento processado (procEventoMDFe) em %1.").arg(p.evento));
-        for (const TProcEventoMDFe& e : eventos) {
-            TItemEventoMDFe& item = motor.EventoMDFe().Evento.New();
-            item = e.evento;
-            if (!e.retEventoMDFe.retEvento.isEmpty())
-                item.RetInfEvento = e.retEventoMDFe.retEvento.Items(0);
-        }
+        TItemEventoMDFe& item = motor.EventoMDFe().Evento.New();
+        item = e.evento;
+        if (!e.retEventoMDFe.retEvento.isEmpty())
+            item.RetInfEvento = e.retEventoMDFe.retEvento.Items(0);
+        cancelamento = cancelamento
+                       || (item.InfEvento.tpEvento == TTipoEventoMDFe::teCancelamento && !item.RetInfEvento.nProt.isEmpty());
+    }
+    if (p.cancelada) {
+        if (!cancelamento)
+            return CancelamentoSemProtocolo(erros, QStringLiteral("procEventoMDFe"));
+        damdfe.ImprimirDAMDFePDF(nullptr);
+    } else {
         damdfe.ImprimirEVENTOPDF();
     }
     saida << "Arquivo: " << QDir::toNativeSeparators(damdfe.ArquivoPDF()) << "\n";
@@ -132,6 +192,11 @@ int executaImprimir(const ArgumentosCli& a, QTextStream& saida, QTextStream& err
     if (!LerEntradaXml(p.arquivo, texto, erros, &raiz))
         return SaidaRecusada;
     const TipoDocumentoCli* tipo = TipoPorRaiz(raiz);
+    // A DACTE printed as cancelled carries the cancellation's protocol, which
+    // only the processed event holds.
+    if (p.cancelada && p.evento.isEmpty() && tipo && tipo->familia != FamiliaDocumento::MDFe)
+        return UsoIncorreto(erros, QStringLiteral("Para imprimir o DACTE cancelado, informe o cancelamento processado "
+                                                  "com --evento CANCELAMENTO.xml: o protocolo dele vai impresso."));
     try {
         if (tipo && tipo->forma == FormaDocumento::Documento) {
             if (tipo->familia == FamiliaDocumento::MDFe)

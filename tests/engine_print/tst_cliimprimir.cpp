@@ -46,6 +46,23 @@ QString cancelamentoProcessado(const QString& chave)
         .arg(chave);
 }
 
+// A processed MDF-e cancellation of the key.
+QString cancelamentoMDFe(const QString& chave)
+{
+    return QStringLiteral(
+               "<procEventoMDFe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><eventoMDFe versao=\"3.00\">"
+               "<infEvento Id=\"ID110111%101\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ>"
+               "<chMDFe>%1</chMDFe><dhEvento>2026-12-14T10:00:00-03:00</dhEvento><tpEvento>110111</tpEvento>"
+               "<nSeqEvento>1</nSeqEvento><detEvento versaoEvento=\"3.00\"><evCancMDFe><descEvento>Cancelamento"
+               "</descEvento><nProt>935250000012345</nProt><xJust>Manifesto emitido por engano</xJust></evCancMDFe>"
+               "</detEvento></infEvento></eventoMDFe><retEventoMDFe versao=\"3.00\"><infEvento><tpAmb>2</tpAmb>"
+               "<verAplic>SP-1</verAplic><cOrgao>35</cOrgao><cStat>135</cStat><xMotivo>Evento registrado</xMotivo>"
+               "<chMDFe>%1</chMDFe><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+               "<dhRegEvento>2026-12-14T10:00:01-03:00</dhRegEvento><nProt>935240000099999</nProt></infEvento>"
+               "</retEventoMDFe></procEventoMDFe>")
+        .arg(chave);
+}
+
 } // namespace
 
 class TstCliImprimir : public QObject
@@ -57,6 +74,10 @@ class TstCliImprimir : public QObject
     QString m_chaveCTe;
     QString m_cteOS;
     QString m_mdfe;
+    QString m_cancelamento;      // of m_cte
+    QString m_cancelamentoOutro; // of another CT-e
+    QString m_cancelamentoMDFe;  // of m_mdfe
+    QString m_cancelamentoMDFeOutro;
 
     QString gravar(const QString& nome, const QString& texto)
     {
@@ -82,6 +103,11 @@ private slots:
         TMDFe mdfe = MDFeFixtures::MDFeCompleto();
         MDFeFixtures::SimularAutorizacao(mdfe);
         m_mdfe = gravar(QStringLiteral("mdfe.xml"), MDFeFixtures::GerarAssinado(mdfe, MDFeFixtures::Opcoes()));
+        m_cancelamento = gravar(QStringLiteral("cancelamento.xml"), cancelamentoProcessado(m_chaveCTe));
+        m_cancelamentoOutro = gravar(QStringLiteral("outro.xml"), cancelamentoProcessado(CTeFixtures::kChaveCTe1));
+        m_cancelamentoMDFe =
+            gravar(QStringLiteral("cancelamento-mdfe.xml"), cancelamentoMDFe(mdfe.infMDFe.Id.mid(4)));
+        m_cancelamentoMDFeOutro = gravar(QStringLiteral("outro-mdfe.xml"), cancelamentoMDFe(MDFeFixtures::kChaveNFe1));
     }
 
     void documentos_data()
@@ -93,12 +119,17 @@ private slots:
                                << QStringList{"DACTE", "000.001.234", "PROTOCOLO DE AUTORIZAÇÃO DE USO"};
         QTest::newRow("DACTE em paisagem") << QStringLiteral("cte") << QStringList{"--paisagem"}
                                            << QStringList{"DACTE", "000.001.234", "PROTOCOLO DE AUTORIZAÇÃO DE USO"};
-        QTest::newRow("DACTE cancelado") << QStringLiteral("cte") << QStringList{"--cancelada"}
-                                         << QStringList{"PROTOCOLO DE HOMOLOGAÇÃO DO CANCELAMENTO"};
+        // Under the cancellation caption, the cancellation's protocol and its registration.
+        QTest::newRow("DACTE cancelado")
+            << QStringLiteral("cte") << QStringList{"--cancelada", "--evento", "CANCELAMENTO"}
+            << QStringList{"PROTOCOLO DE HOMOLOGAÇÃO DO CANCELAMENTO", "135240000099999 14/12/2026"};
         QTest::newRow("DAMDFE") << QStringLiteral("mdfe") << QStringList{}
                                 << QStringList{"DAMDFE", "AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"};
         QTest::newRow("DAMDFE cancelado")
             << QStringLiteral("mdfe") << QStringList{"--cancelada"} << QStringList{"MDF-e CANCELADO"};
+        QTest::newRow("DAMDFE cancelado com o evento")
+            << QStringLiteral("mdfe") << QStringList{"--cancelada", "--evento", "CANCELAMENTO_MDFE"}
+            << QStringList{"MDF-e CANCELADO", "DAMDFE"};
     }
     void documentos()
     {
@@ -106,10 +137,14 @@ private slots:
         QFETCH(QStringList, extras);
         QFETCH(QStringList, textos);
         const QString saida = m_dir.filePath(QStringLiteral("%1.pdf").arg(QTest::currentDataTag()));
+        extras.replaceInStrings(QStringLiteral("CANCELAMENTO_MDFE"), m_cancelamentoMDFe)
+            .replaceInStrings(QStringLiteral("CANCELAMENTO"), m_cancelamento);
         const Resultado r = imprimir(QStringList{arquivo == u"cte" ? m_cte : m_mdfe, QStringLiteral("-o"), saida} + extras);
         QVERIFY2(r.codigo == 0, qPrintable(r.erros));
         QVERIFY(r.saida.contains(QLatin1String("Arquivo: ")));
         const QString texto = FerramentasPdf::Texto(saida);
+        if (extras.contains(QLatin1String("--cancelada")) && arquivo == u"cte")
+            QVERIFY2(!texto.contains(QLatin1String("135250000012345")), "the authorisation protocol is not the cancellation's");
         for (const QString& t : textos)
             QVERIFY2(texto.contains(t), qPrintable(t + QStringLiteral(" não está em:\n") + texto));
         const QString pagina = FerramentasPdf::Informacao(saida, QStringLiteral("Page size"));
@@ -142,12 +177,27 @@ private slots:
                                               << "O DACTE do CT-e OS só é impresso em retrato.";
         QTest::newRow("evento que não é processado") << QStringList{"CTE", "-o", "x.pdf", "--evento", "CTE"} << 1
                                                      << "Nenhum evento processado (procEventoCTe)";
+        QTest::newRow("DACTE cancelado sem o evento") << QStringList{"CTE", "-o", "x.pdf", "--cancelada"} << 2
+                                                      << "informe o cancelamento processado com --evento";
+        const QString outro = QStringLiteral("O evento informado é do documento de chave %1, não do documento impresso");
+        QTest::newRow("evento de outro CT-e") << QStringList{"CTE", "-o", "x.pdf", "--evento", "OUTRO_CTE"} << 1
+                                              << outro.arg(CTeFixtures::kChaveCTe1);
+        QTest::newRow("cancelado por evento de outro CT-e")
+            << QStringList{"CTE", "-o", "x.pdf", "--cancelada", "--evento", "OUTRO_CTE"} << 1
+            << outro.arg(CTeFixtures::kChaveCTe1);
+        QTest::newRow("evento de outro MDF-e") << QStringList{"MDFE", "-o", "x.pdf", "--evento", "OUTRO_MDFE"} << 1
+                                               << outro.arg(MDFeFixtures::kChaveNFe1);
+        QTest::newRow("evento do MDF-e sobre o CT-e") << QStringList{"CTE", "-o", "x.pdf", "--evento", "CANC_MDFE"} << 1
+                                                      << "Nenhum evento processado (procEventoCTe)";
     }
     void recusas()
     {
         QFETCH(QStringList, argumentos);
         QFETCH(int, codigo);
         QFETCH(QString, mensagem);
+        argumentos.replaceInStrings(QStringLiteral("OUTRO_MDFE"), m_cancelamentoMDFeOutro)
+            .replaceInStrings(QStringLiteral("OUTRO_CTE"), m_cancelamentoOutro)
+            .replaceInStrings(QStringLiteral("CANC_MDFE"), m_cancelamentoMDFe);
         argumentos.replaceInStrings(QStringLiteral("MDFE"), m_mdfe).replaceInStrings(QStringLiteral("CTEOS"), m_cteOS);
         argumentos.replaceInStrings(QStringLiteral("CTE"), m_cte);
         argumentos.replaceInStrings(QStringLiteral("x.pdf"), m_dir.filePath(QStringLiteral("x.pdf")));

@@ -23,7 +23,7 @@ const std::pair<const char*, const char*> kConjuntos[] = {
      "Versao:4 Id:44 Chave:60 CUF:2 CCT:9 CFOP:4 NatOp:60 forPag:50 Mod_:2 Serie:3 NCT:11 dhEmi:D TpImp:1 "
      "TpEmis:50 CDV:1 TpAmb:1 TpCT:50 ProcEmi:1 VerProc:20 cMunEmi:7 xMunEmi:60 UFEmi:2 modal:2 tpServ:50 "
      "indGlobalizado:3 ObsGlobalizado:256 cMunIni:7 xMunIni:60 UFIni:2 cMunFim:7 xMunFim:60 UFFim:2 retira:1 "
-     "xDetRetira:160 toma:50 refCTE:44 URL:1000"},
+     "xDetRetira:160 toma:50 refCTE:44 URL:1000 DescModal:20"},
     {"Emitente",
      "CNPJ:18 XNome:60 XFant:60 XLgr:60 Nro:60 XCpl:60 XBairro:60 CMun:7 XMun:60 UF:2 CEP:9 CPais:4 XPais:60 "
      "Fone:15 IE:20 IM:15 IEST:20 CRT:1"},
@@ -48,7 +48,8 @@ const std::pair<const char*, const char*> kConjuntos[] = {
     {"CalculoImposto", "TXTSITTRIB:60 VBC:N PICMS:N VICMS:N pRedBC:N VICMSST:N VCREDITO:N vIndSN:I"},
     {"ComponentesPrestacao", "Nome:60 Valor:N TotalServico:N TotalReceber:N"},
     {"Seguro", "RESPONSAVEL:60 NOMESEGURADORA:60 NUMEROAPOLICE:60 NUMEROAVERBACAO:60"},
-    {"ModalRodoviario", "RNTRC:60 DATAPREVISTA:60 LOTACAO:60 CIOT:12 LACRES:255"},
+    {"ModalRodoviario",
+     "RNTRC:60 DATAPREVISTA:60 LOTACAO:60 CIOT:12 LACRES:255 TAF:12 NroRegEstadual:25 tpFretamento:20 dhViagem:D"},
     {"Veiculos", "tpVeic:10 placa:7 UF:2 RNTRC:8 RENAVAM:11 TAF:12 NroRegEstadual:25 CPF/CNPJ:18"},
     {"ValePedagio", "CNPJPg:18 CNPJForn:18 nCompra:14 vValePed:N"},
     {"Motorista", "xNome:60 CPF:11"},
@@ -282,6 +283,41 @@ QString Rotulo(E valor, const char* const (&rotulos)[N])
     return i < N ? L(rotulos[i]) : QString();
 }
 
+// Layout 2.00 states the payment; later layouts leave it to the taker: the
+// sender pays at origin ("Pago"), the recipient on delivery ("A Pagar").
+QString FormaPagamento(const TCTe& c)
+{
+    static const char* const formas[] = {"Pago", "A Pagar", "Outros"};
+    if (c.infCTe.versao < 3)
+        return Rotulo(c.ide.forPag, formas);
+    if (c.ide.mod == 67)
+        return {};
+    switch (c.ide.toma03.Toma) {
+    case tmRemetente:
+        return Rotulo(fpPago, formas);
+    case tmDestinatario:
+        return Rotulo(fpAPagar, formas);
+    case tmExpedidor:
+    case tmRecebedor:
+    case tmOutros:
+        break;
+    }
+    return Rotulo(fpOutros, formas);
+}
+
+QString NomeModal(TpcteModal modal)
+{
+    static const char* const nomes[] = {"RODOVIÁRIO", "AÉREO", "AQUAVIÁRIO", "FERROVIÁRIO", "DUTOVIÁRIO",
+                                        "MULTIMODAL"};
+    return Rotulo(modal, nomes);
+}
+
+// Bands of a modal's own box, by name prefix ("ModalRodoviarioOS" is road).
+const std::pair<TpcteModal, const char*> kBandasModais[] = {
+    {mdRodoviario, "ModalRodoviario"}, {mdAereo, "ModalAereo"},         {mdAquaviario, "ModalAquaviario"},
+    {mdFerroviario, "ModalFerroviario"}, {mdDutoviario, "ModalDutoviario"}, {mdMultimodal, "ModalMultimodal"},
+};
+
 // Carried documents: paper invoices, NF-e and others, each with its printed line.
 void CarregarDocumentos(DadosRelatorio& dados, const TCTe& c)
 {
@@ -503,6 +539,15 @@ void CarregarModais(DadosRelatorio& dados, const TCTe& c)
         for (const TInfOutros& outro : n.infDoc.infOutros)
             unidades(outro.infUnidCarga, outro.infUnidTransp);
         d.Atribuir(QStringLiteral("LACRES"), lacres.join(u'/'));
+        if (os) {
+            // The authorisation belongs to the service, with or without a vehicle group.
+            const TRodoOS& r = n.rodoOS;
+            d.Atribuir(QStringLiteral("TAF"), r.TAF);
+            d.Atribuir(QStringLiteral("NroRegEstadual"), r.NroRegEstadual);
+            static const char* const fretamentos[] = {"", "Eventual", "Contínuo"};
+            d.Atribuir(QStringLiteral("tpFretamento"), Rotulo(r.infFretamento.tpFretamento, fretamentos));
+            d.Atribuir(QStringLiteral("dhViagem"), r.infFretamento.dhViagem);
+        }
 
         ConjuntoDados& veiculos = dados.Obter(QStringLiteral("Veiculos"));
         for (const TVeic& v : n.rodo.veic) {
@@ -718,6 +763,11 @@ void TDACTEPrinter::Acrescentar(ModeloRelatorio modelo)
     }
     if (Banda* correcao = modelo.BandaPorNome(QStringLiteral("DadosCorrecao")))
         correcao->visivel = m_tipoEvento == teCCe;
+    // Only the document's own modal box is printed.
+    for (Banda& banda : modelo.bandas)
+        for (const auto& [modal, prefixo] : kBandasModais)
+            if (banda.nome.startsWith(QLatin1String(prefixo), Qt::CaseInsensitive) && modal != m_modal)
+                banda.visivel = false;
     if (Banda* lotacao = modelo.BandaPorNome(QStringLiteral("ChildRodoviarioLotacao")))
         lotacao->visivel = m_lotacao;
     if (modelo.ObjetoPorNome(QStringLiteral("ImgQrCode")))
@@ -746,8 +796,7 @@ void TDACTEPrinter::CarregarIdentificacao(const TCTe& c)
     d.Atribuir(QStringLiteral("CCT"), QString::number(i.cCT).rightJustified(8, u'0'));
     d.Atribuir(QStringLiteral("CFOP"), QString::number(i.CFOP));
     d.Atribuir(QStringLiteral("NatOp"), i.natOp);
-    static const char* const formas[] = {"Pago", "A Pagar", "Outros"};
-    d.Atribuir(QStringLiteral("forPag"), Rotulo(i.forPag, formas));
+    d.Atribuir(QStringLiteral("forPag"), FormaPagamento(c));
     d.Atribuir(QStringLiteral("Mod_"), QString::number(i.mod));
     d.Atribuir(QStringLiteral("Serie"), QString::number(i.serie));
     const QString numero = QString::number(i.nCT).rightJustified(9, u'0');
@@ -766,6 +815,7 @@ void TDACTEPrinter::CarregarIdentificacao(const TCTe& c)
     d.Atribuir(QStringLiteral("xMunEmi"), i.xMunEnv);
     d.Atribuir(QStringLiteral("UFEmi"), i.UFEnv);
     d.Atribuir(QStringLiteral("modal"), EnumParaStr(i.modal));
+    d.Atribuir(QStringLiteral("DescModal"), NomeModal(i.modal));
     static const char* const servicos[] = {"Normal", "Subcontratação", "Redespacho", "Intermediário",
                                            "Vinc. a Multimodal", "Transporte de Pessoas",
                                            "Transporte de Valores", "Excesso de Bagagem"};
@@ -883,6 +933,7 @@ void TDACTEPrinter::CarregarDocumento(const TCTe& c)
     m_tipoEvento = -1;
     m_qrCode = c.infCTeSupl.qrCodCTe;
     m_lotacao = c.infCTeNorm.rodo.lota == ltSim;
+    m_modal = c.ide.modal;
     CarregarIdentificacao(c);
     const Parte tomador = Tomador(c);
     PreencherParte(m_dados, "Tomador", tomador);

@@ -115,5 +115,6 @@ private:
     // Of the last document or event loaded: drives the template hooks.
     QString m_qrCode;
     bool m_lotacao = false;
+    TpcteModal m_modal = mdRodoviario;
     int m_tipoEvento = -1;
 };

@@ -134,7 +134,9 @@ void PreencherIdentificacao(DadosRelatorio& dados, const TMDFe& m, const Situaca
                                     {QStringLiteral("Protocolo"), TipoCampo::Texto, 200},
                                     {QStringLiteral("QrCode"), TipoCampo::Texto, 1000},
                                     {QStringLiteral("Situacao1"), TipoCampo::Texto, 100},
-                                    {QStringLiteral("Situacao2"), TipoCampo::Texto, 255}});
+                                    {QStringLiteral("Situacao2"), TipoCampo::Texto, 255},
+                                    {QStringLiteral("MunCarrega"), TipoCampo::Texto, 0},
+                                    {QStringLiteral("UFPer"), TipoCampo::Texto, 200}});
     const QString chave = Func::SomenteDigitos(m.infMDFe.Id);
     i.Acrescentar();
     i.Atribuir(QStringLiteral("Chave"), chave);
@@ -159,6 +161,14 @@ void PreencherIdentificacao(DadosRelatorio& dados, const TMDFe& m, const Situaca
     i.Atribuir(QStringLiteral("QrCode"), m.infMDFeSupl.qrCodMDFe);
     i.Atribuir(QStringLiteral("Situacao1"), situacao.linha1);
     i.Atribuir(QStringLiteral("Situacao2"), situacao.linha2);
+    QStringList municipios;
+    for (int j = 0; j < m.ide.infMunCarrega.Count(); ++j)
+        municipios << m.ide.infMunCarrega[j].xMunCarrega;
+    i.Atribuir(QStringLiteral("MunCarrega"), Juntar(municipios, QStringLiteral(", ")));
+    QStringList ufs;
+    for (int j = 0; j < m.ide.infPercurso.Count(); ++j)
+        ufs << m.ide.infPercurso[j].UFPer;
+    i.Atribuir(QStringLiteral("UFPer"), Juntar(ufs, QStringLiteral(" - ")));
 }
 
 void PreencherTotais(DadosRelatorio& dados, const TMDFe& m)
@@ -167,7 +177,8 @@ void PreencherTotais(DadosRelatorio& dados, const TMDFe& m)
                                                               {QStringLiteral("RotuloQtde"), TipoCampo::Texto, 20},
                                                               {QStringLiteral("Qtde"), TipoCampo::Inteiro, 0},
                                                               {QStringLiteral("RotuloPeso"), TipoCampo::Texto, 20},
-                                                              {QStringLiteral("Peso"), TipoCampo::Numero, 0}});
+                                                              {QStringLiteral("Peso"), TipoCampo::Numero, 0},
+                                                              {QStringLiteral("ValorCarga"), TipoCampo::Numero, 0}});
     const bool manifestos = m.tot.qMDFe > 0;
     t.Acrescentar();
     t.Atribuir(QStringLiteral("QtdeCTe"), m.tot.qCTe);
@@ -176,6 +187,7 @@ void PreencherTotais(DadosRelatorio& dados, const TMDFe& m)
     t.Atribuir(QStringLiteral("RotuloPeso"),
                m.tot.cUnid == uTON ? QStringLiteral("PESO TOTAL (Ton)") : QStringLiteral("PESO TOTAL (Kg)"));
     t.Atribuir(QStringLiteral("Peso"), m.tot.qCarga);
+    t.Atribuir(QStringLiteral("ValorCarga"), m.tot.vCarga);
 }
 
 // Vehicles on the left and drivers on the right, one row per pair.

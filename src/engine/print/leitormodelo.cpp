@@ -232,6 +232,8 @@ private:
             objeto.quebraLinha = Logico(valor);
         } else if (chave == QLatin1String("esticar")) {
             objeto.esticar = Logico(valor);
+        } else if (chave == QLatin1String("encolher")) {
+            objeto.encolher = Logico(valor);
         } else if (chave == QLatin1String("moldura")) {
             objeto.moldura = Logico(valor);
         } else if (chave == QLatin1String("espessura")) {

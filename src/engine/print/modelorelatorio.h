@@ -31,6 +31,9 @@ struct ObjetoRelatorio
     bool negrito = false;
     bool quebraLinha = true;
     bool esticar = false; // text grows downwards (and its band with it) to fit
+    // A text that does not fit its area is printed smaller (down to a floor)
+    // rather than cut or run into the next box.
+    bool encolher = true;
     bool moldura = false;
     double espessura = 0.2; // mm, lines, boxes and frames
     QString arquivo; // picture file

@@ -106,9 +106,10 @@ int OpcoesTexto(const ObjetoRelatorio& objeto)
     return static_cast<int>(objeto.alinhamento) | (objeto.quebraLinha ? Qt::TextWordWrap : 0);
 }
 
-// Height in mm a text needs at its object's width, measured at printer
-// resolution so the layout matches what the PDF or printer draws.
-double AlturaTexto(const ObjetoRelatorio& objeto, const QString& texto)
+// Size in mm a text takes at its object's width (wrapping when the object
+// wraps), measured at printer resolution so the layout matches what the PDF
+// or printer draws.
+QSizeF TamanhoTexto(const ObjetoRelatorio& objeto, const QString& texto)
 {
     constexpr double dpi = 1200;
     constexpr double pontosPorMm = dpi / 25.4;
@@ -117,7 +118,31 @@ double AlturaTexto(const ObjetoRelatorio& objeto, const QString& texto)
     referencia.setDotsPerMeterY(qRound(dpi / 0.0254));
     const QFontMetricsF medidas(Fonte(objeto), &referencia);
     const QRectF area(0, 0, objeto.area.width() * pontosPorMm, 1e7);
-    return medidas.boundingRect(area, OpcoesTexto(objeto), texto).height() / pontosPorMm;
+    return medidas.boundingRect(area, OpcoesTexto(objeto), texto).size() / pontosPorMm;
+}
+
+double AlturaTexto(const ObjetoRelatorio& objeto, const QString& texto)
+{
+    return TamanhoTexto(objeto, texto).height();
+}
+
+// The largest font size, down to a floor still legible on paper, at which
+// the text fits its area; below the floor it is clipped to its area.
+double FonteQueCabe(const ObjetoRelatorio& objeto, const QString& texto)
+{
+    constexpr double minimo = 3.5;
+    constexpr double passo = 0.25;
+    constexpr double folga = 0.01;
+    if (!objeto.encolher || objeto.esticar || texto.trimmed().isEmpty())
+        return objeto.tamanhoFonte;
+    ObjetoRelatorio medido = objeto;
+    for (;;) {
+        const QSizeF tamanho = TamanhoTexto(medido, texto);
+        if ((tamanho.width() <= objeto.area.width() + folga && tamanho.height() <= objeto.area.height() + folga)
+            || medido.tamanhoFonte <= minimo)
+            return medido.tamanhoFonte;
+        medido.tamanhoFonte = std::max(minimo, medido.tamanhoFonte - passo);
+    }
 }
 
 bool ObjetoVisivel(const ObjetoRelatorio& objeto, const Contexto& contexto)
@@ -333,6 +358,8 @@ void RelatorioPreparado::Acrescentar(const ModeloRelatorio& modelo, const DadosR
                     objeto.imagem = ImagemDoObjeto(original, contexto);
                 else if (!objeto.textoLiteral)
                     objeto.texto = Avaliar(original.texto, original.formato, contexto);
+                if (objeto.tipo == TipoObjeto::Texto)
+                    objeto.tamanhoFonte = FonteQueCabe(objeto, objeto.texto);
                 pagina.objetos.push_back(std::move(objeto));
             }
         }

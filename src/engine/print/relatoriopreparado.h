@@ -20,6 +20,9 @@ public:
     void Acrescentar(const ModeloRelatorio& modelo, const DadosRelatorio& dados);
     void Limpar() { m_paginas.clear(); }
     int Paginas() const { return static_cast<int>(m_paginas.size()); }
+    // What page `pagina` (from 0) draws: areas in mm from the page's corner,
+    // texts evaluated and at the font size they print with.
+    const std::vector<ObjetoRelatorio>& Objetos(int pagina) const { return m_paginas.at(pagina).objetos; }
 
     // Draws every page on a printer or PDF writer (its painter is opened and
     // closed here); page size and orientation follow each page.
