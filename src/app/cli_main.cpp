@@ -1,4 +1,5 @@
 #include "app/cli.h"
+#include "data/firebirdembutido.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -20,6 +21,7 @@ int main(int argc, char* argv[])
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    configuraFirebirdEmbutido(QCoreApplication::applicationDirPath());
     QTextStream saida(stdout);
     QTextStream erros(stderr);
     return executaCli(QCoreApplication::arguments().mid(1), saida, erros);

@@ -1,3 +1,4 @@
+#include "data/firebirdembutido.h"
 #include "dataui/impressaopapel.h"
 #include "shell/inicio.h"
 
@@ -6,6 +7,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    configuraFirebirdEmbutido(QCoreApplication::applicationDirPath());
     ImpressaoPapel::Instalar();
     return executaObrantel(app);
 }

@@ -2,11 +2,26 @@
 
 #include "data/criacaobanco.h"
 #include "data/dataerror.h"
+#include "data/firebirdembutido.h"
+#include "tests/support/pastasteste.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+
+namespace {
+
+// Before any test touches the client library: the tests' databases are opened
+// the way the programs open them, and the programs a test starts inherit it.
+void configuraFirebirdDosTestes()
+{
+    configuraFirebirdEmbutido(PastasTeste::Bin());
+}
+Q_COREAPP_STARTUP_FUNCTION(configuraFirebirdDosTestes)
+
+} // namespace
 
 BancoTeste::BancoTeste(bool demo)
 {
