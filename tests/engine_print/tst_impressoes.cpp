@@ -129,7 +129,7 @@ QStringList ForaDoCampo(const RelatorioPreparado& relatorio, const QString& pdf)
 
 // One print of the tables below.
 enum class Impressao { Dacte, DacteOS, DactePaisagem, Damdfe, NomesLongos, NomesLongosOS, NomesLongosPaisagem,
-                       DuasPaginas };
+                       DuasPaginas, DamdfeDuasPaginas };
 
 } // namespace
 
@@ -146,10 +146,12 @@ class TstImpressoes : public QObject
     // m_relatorio describe it.
     QString Gerar(Impressao tipo, const QString& nome)
     {
-        if (tipo == Impressao::Damdfe) {
+        if (tipo == Impressao::Damdfe || tipo == Impressao::DamdfeDuasPaginas) {
             TMDFe m = MDFeFixtures::MDFeCompleto();
             MDFeFixtures::GerarAssinado(m, MDFeFixtures::Opcoes());
             MDFeFixtures::SimularAutorizacao(m);
+            for (int i = 0; tipo == Impressao::DamdfeDuasPaginas && i < 60; ++i)
+                m.infDoc.infMunDescarga[0].infNFe.New().chNFe = MDFeFixtures::kChaveNFe1;
             TDAMDFEPrinter damdfe;
             damdfe.setPathPDF(m_pasta.path());
             damdfe.setNomeDocumento(nome);
@@ -182,7 +184,8 @@ class TstImpressoes : public QObject
     {
         QTest::addColumn<int>("tipo");
         static const char* const nomes[] = {"DACTE",       "DACTE OS",       "DACTE paisagem",          "DAMDFE",
-                                            "nomes longos", "nomes longos OS", "nomes longos em paisagem", "duas páginas"};
+                                            "nomes longos", "nomes longos OS", "nomes longos em paisagem", "duas páginas",
+                                            "DAMDFE em duas páginas"};
         for (const Impressao tipo : tipos)
             QTest::newRow(nomes[static_cast<int>(tipo)]) << static_cast<int>(tipo);
     }
@@ -210,7 +213,7 @@ private slots:
     {
         Impressoes({Impressao::Dacte, Impressao::DacteOS, Impressao::DactePaisagem, Impressao::Damdfe,
                     Impressao::NomesLongos, Impressao::NomesLongosOS, Impressao::NomesLongosPaisagem,
-                    Impressao::DuasPaginas});
+                    Impressao::DuasPaginas, Impressao::DamdfeDuasPaginas});
     }
     void textosDentroDosCampos()
     {
@@ -227,17 +230,23 @@ private slots:
         }
     }
 
-    // Each page of a long DACTE is identified: document, number, key, page.
+    // Each page of a long print is identified: document, number, key, page.
+    void identificacaoEmCadaPagina_data() { Impressoes({Impressao::DuasPaginas, Impressao::DamdfeDuasPaginas}); }
     void identificacaoEmCadaPagina()
     {
-        const QString pdf = Gerar(Impressao::DuasPaginas, QStringLiteral("duas.pdf"));
+        QFETCH(int, tipo);
+        const bool dacte = Impressao(tipo) == Impressao::DuasPaginas;
+        const QString pdf = Gerar(Impressao(tipo), QStringLiteral("paginas.pdf"));
         const int paginas = m_relatorio.Paginas();
         QVERIFY2(paginas >= 2, qPrintable(QString::number(paginas)));
         for (int pagina = 1; pagina <= paginas; ++pagina) {
-            const QString texto = FerramentasPdf::TextoPagina(pdf, pagina);
-            for (const QString& esperado : {QStringLiteral("DACTE"), QStringLiteral("000.001.234"), EmGrupos(m_chave),
-                                            QStringLiteral("%1/%2").arg(pagina).arg(paginas),
-                                            QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO")})
+            const QString texto = QString(FerramentasPdf::TextoPagina(pdf, pagina)).simplified();
+            const QString folha = QStringLiteral("%1/%2").arg(pagina).arg(paginas);
+            const QStringList esperados =
+                dacte ? QStringList{QStringLiteral("DACTE"), QStringLiteral("000.001.234"), EmGrupos(m_chave), folha,
+                                    QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO")}
+                      : QStringList{QStringLiteral("MDF-e 000.000.025 SÉRIE 1 FL ") + folha, EmGrupos(m_chave)};
+            for (const QString& esperado : esperados)
                 QVERIFY2(texto.contains(esperado), qPrintable(QStringLiteral("página %1 sem \"%2\":\n%3")
                                                                  .arg(pagina)
                                                                  .arg(esperado, texto)));
