@@ -307,8 +307,7 @@ void TstMovelindra::servidorDeTeste()
     bancoOutra.caminhoBanco = outra + QStringLiteral("/Database/BANCO.FDB");
     CriacaoBanco::criaArquivo(bancoOutra);
     {
-        QSqlDatabase db = abreConexao(QStringLiteral("outra"), bancoOutra);
-        QSqlQuery q(db);
+        QSqlQuery q(abreConexao(QStringLiteral("outra"), bancoOutra));
         QVERIFY(q.exec("CREATE TABLE VERSAO (VER_VERSAO NUMERIC(9, 2))"));
         QVERIFY(q.exec("INSERT INTO VERSAO VALUES (56)"));
     }
@@ -328,15 +327,16 @@ void TstMovelindra::servidorDeTeste()
     QVERIFY(q.exec("select VERSAO from VERSAO") && q.next());
     QCOMPARE(q.value(0).toInt(), 93180);
 
-    QSqlDatabase db = abreConexao(QStringLiteral("outra"), bancoOutra);
-    QSqlQuery qo(db);
-    QVERIFY(qo.exec("select VER_VERSAO, (select count(*) from rdb$relations where rdb$relation_name = 'NOVA_57') "
-                    "from VERSAO")
-            && qo.next());
-    QCOMPARE(qo.value(0).toInt(), 57);
-    QCOMPARE(qo.value(1).toInt(), 1);
-    qo.finish();
+    QVariantList lido;
+    {
+        QSqlQuery qo(abreConexao(QStringLiteral("outra"), bancoOutra));
+        QVERIFY(qo.exec("select VER_VERSAO, (select count(*) from rdb$relations where rdb$relation_name = 'NOVA_57') "
+                        "from VERSAO")
+                && qo.next());
+        lido = { qo.value(0).toInt(), qo.value(1).toInt() };
+    }
     fechaConexao(QStringLiteral("outra"));
+    QCOMPARE(lido, (QVariantList { 57, 1 }));
 }
 
 QTEST_MAIN(TstMovelindra)
