@@ -3,6 +3,7 @@
 #include "engine/print/formatacao.h"
 #include "engine/print/modelorelatorio.h"
 #include "engine/print/relatoriopreparado.h"
+#include "tests/engine_print/ferramentaspdf.h"
 
 #include <QGuiApplication>
 #include <QPrinter>
@@ -130,6 +131,7 @@ private slots:
     void impressora();
     void bandasFilhasEDetalhe();
     void textoQueEstica();
+    void textoQueEncolhe();
     void errosDoModelo_data();
     void errosDoModelo();
     void imagens();
@@ -399,6 +401,30 @@ void TstRelatorio::textoQueEstica()
     QVERIFY2(abaixo > fim, qPrintable(QStringLiteral("%1 %2").arg(fim).arg(abaixo)));
     QVERIFY2(aoLado < fim, qPrintable(QStringLiteral("%1 %2").arg(fim).arg(aoLado)));
     QVERIFY2(depois > abaixo, qPrintable(QStringLiteral("%1 %2").arg(abaixo).arg(depois)));
+}
+
+void TstRelatorio::textoQueEncolhe()
+{
+    // A 44-digit key in a box too narrow for it at 9 pt; the box starts 10 mm in.
+    const QString chave = QStringLiteral("3525 0111 2223 3300 0181 5700 1000 0012 3411 0203 0400");
+    constexpr double pontosPorMm = 72 / 25.4;
+    const double esquerda = (10 + 20) * pontosPorMm;
+    const double direita = (10 + 20 + 60) * pontosPorMm;
+    for (const bool encolher : {true, false}) {
+        const QString texto = QStringLiteral("[pagina]\nmargens = 10 10 10 10\n[banda B]\naltura = 10\n[texto TxtChave]\n"
+                                             "area = 20 0 60 5\nfonte = 9 negrito\nquebra = nao\nalinhamento = centro\n"
+                                             "encolher = %1\ntexto = %2\n")
+                                  .arg(encolher ? QStringLiteral("sim") : QStringLiteral("nao"), chave);
+        RelatorioPreparado preparado;
+        preparado.Acrescentar(ModeloRelatorio::DeTexto(texto), DadosRelatorio());
+        const QString arquivo = m_pasta.filePath(QStringLiteral("encolhe.pdf"));
+        preparado.GravarPdf(arquivo, {});
+        const QList<FerramentasPdf::Palavra> palavras = FerramentasPdf::Palavras(arquivo);
+        QCOMPARE(palavras.size(), 11);
+        // Shrunk, the first and the last group are inside the box; kept at 9 pt they stick out.
+        QCOMPARE(palavras.front().caixa.left() >= esquerda && palavras.back().caixa.right() <= direita, encolher);
+        QCOMPARE(preparado.Objetos(0).front().tamanhoFonte < 9, encolher);
+    }
 }
 
 void TstRelatorio::errosDoModelo_data()
