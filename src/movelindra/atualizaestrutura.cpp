@@ -156,8 +156,9 @@ void AtualizaEstrutura::atualizaPrincipal()
     if (alvo.caminhoBanco.isEmpty())
         return;
 
-    // "93178-1.sql": the version the script leads to, then its part. Later
-    // versions than the first are scripts of this program's own releases.
+    // "93178-1.sql": the version the script leads to, then its part. Every
+    // version above the database's runs, oldest first: a database left at an
+    // earlier release of this program gets the later steps too.
     static const QRegularExpression nomeScript(QStringLiteral("^(\\d+)-(\\d+)\\.sql$"),
                                                QRegularExpression::CaseInsensitiveOption);
     const QDir pastaScripts(QDir(m_configuracao.pasta).filePath(QStringLiteral("SCRIPTS/ESTRUTURA")));
@@ -172,9 +173,7 @@ void AtualizaEstrutura::atualizaPrincipal()
     const ConexaoDoPasso conexao(alvo);
     const QString sqlVersao = QStringLiteral("Select v.versao from versao v");
     int versao = leVersao(conexao.db(), sqlVersao, alvo.stringConexao()).toInt();
-    if (versao >= VersaoPrincipal)
-        return;
-    if (!scripts.contains(VersaoPrincipal))
+    if (versao < VersaoPrincipal && !scripts.contains(VersaoPrincipal))
         leScript(pastaScripts.filePath(QStringLiteral("%1-1.sql").arg(VersaoPrincipal))); // reports it missing
 
     QList<QString> pendentes;

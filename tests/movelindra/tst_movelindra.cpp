@@ -176,20 +176,33 @@ void TstMovelindra::scriptIncompletoSeguraOsSeguintes()
 
 void TstMovelindra::bancoEmDiaNaoRodaScript()
 {
-    // Current structure: nothing runs. No database configured: nothing is
-    // opened. Both end by themselves.
-    for (const bool configurado : { true, false }) {
+    // A script of an older version than the database's never runs (this one
+    // would fail); newer ones do. No database configured: nothing is opened.
+    // Each run ends by itself.
+    struct Caso {
+        const char* nome;
+        int versao;
+        bool configurado;
+        int versaoFinal;
+    };
+    for (const Caso& caso : { Caso { "em dia", 93180, true, 93180 }, Caso { "93179", 93179, true, 93180 },
+                              Caso { "sem banco", 93177, false, 93177 } }) {
         BancoTeste banco(true);
-        grava(banco.pasta() + QStringLiteral("/SCRIPTS/ESTRUTURA/93178-1.sql"),
+        copiaScriptsInstalados(banco.pasta());
+        grava(banco.pasta() + QStringLiteral("/SCRIPTS/ESTRUTURA/93178-2.sql"),
               QStringLiteral("INSERT INTO TABELA_INEXISTENTE VALUES (1);\nUPDATE VERSAO SET VERSAO = 1;\n"));
-        if (!configurado) {
+        if (caso.versao == 93179)
+            banco.executa(QStringLiteral("drop index IDX_MDFE_NEW_LISTA"));
+        banco.executa(QStringLiteral("update VERSAO set VERSAO = %1").arg(caso.versao));
+        if (!caso.configurado)
             defineBanco(banco, {}, {});
-            banco.executa(QStringLiteral("update VERSAO set VERSAO = 93177"));
-        }
         const Execucao r = executaJanela(banco.pasta());
-        QVERIFY2(r.mensagens.isEmpty(), qPrintable(r.mensagens.join('\n')));
-        QVERIFY(r.concluida);
-        QCOMPARE(banco.valor("select VERSAO from VERSAO").toInt(), configurado ? 93180 : 93177);
+        QVERIFY2(r.mensagens.isEmpty(), qPrintable(caso.nome + (u'\n' + r.mensagens.join('\n'))));
+        QVERIFY2(r.concluida, caso.nome);
+        QCOMPARE(banco.valor("select VERSAO from VERSAO").toInt(), caso.versaoFinal);
+        // Dropped for "93179", made again by 93180-1.sql.
+        QCOMPARE(banco.valor("select count(*) from rdb$indices where rdb$index_name = 'IDX_MDFE_NEW_LISTA'").toInt(),
+                 1);
     }
 }
 
