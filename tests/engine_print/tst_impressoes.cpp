@@ -2,7 +2,7 @@
 // the PDFs are read back with pdftotext (words and their boxes) and the key's
 // bar code and the QR code are decoded by zbarimg from a 150 dpi raster.
 
-#include "engine/common/chavedfe.h"
+#include "engine/cte/eventocte.h"
 #include "engine/print/dacteprinter.h"
 #include "engine/print/damdfeprinter.h"
 #include "tests/engine/ctefixtures.h"
@@ -129,7 +129,7 @@ QStringList ForaDoCampo(const RelatorioPreparado& relatorio, const QString& pdf)
 
 // One print of the tables below.
 enum class Impressao { Dacte, DacteOS, DactePaisagem, Damdfe, NomesLongos, NomesLongosOS, NomesLongosPaisagem,
-                       DuasPaginas, DamdfeDuasPaginas };
+                       DuasPaginas, DamdfeDuasPaginas, Evento };
 
 } // namespace
 
@@ -161,6 +161,28 @@ class TstImpressoes : public QObject
             m_relatorio = damdfe.PrepararDAMDFe(&m);
             return damdfe.ArquivoPDF();
         }
+        if (tipo == Impressao::Evento) {
+            TCTeEngine motor;
+            TDACTEPrinter dacte;
+            dacte.setCTeEngine(&motor);
+            dacte.setFastFileEvento(Modelo(QStringLiteral("DACTE_EVENTOS.fr3")));
+            dacte.setPathPDF(m_pasta.path());
+            dacte.setNomeDocumento(nome);
+            const TCTe cte = Documento();
+            motor.Conhecimentos().Add().CTe() = cte;
+            TItemEvento& evento = motor.EventoCTe().Evento.New();
+            evento.InfEvento.chCTe = Chave(cte);
+            evento.InfEvento.tpEvento = teCancelamento;
+            evento.InfEvento.detEvento.nProt = cte.procCTe.nProt;
+            evento.InfEvento.detEvento.xJust = QStringLiteral("Emitido com o tomador errado");
+            evento.RetInfEvento.cStat = 135;
+            evento.RetInfEvento.nProt = QStringLiteral("135250000099999");
+            dacte.ImprimirEVENTOPDF();
+            m_chave = Chave(cte);
+            m_qrCode.clear();
+            m_relatorio = dacte.Preparado();
+            return dacte.ArquivoPDF();
+        }
         const bool os = tipo == Impressao::DacteOS || tipo == Impressao::NomesLongosOS;
         const bool paisagem = tipo == Impressao::DactePaisagem || tipo == Impressao::NomesLongosPaisagem;
         TCTe cte = tipo == Impressao::DuasPaginas                                      ? DuasPaginas()
@@ -185,7 +207,7 @@ class TstImpressoes : public QObject
         QTest::addColumn<int>("tipo");
         static const char* const nomes[] = {"DACTE",       "DACTE OS",       "DACTE paisagem",          "DAMDFE",
                                             "nomes longos", "nomes longos OS", "nomes longos em paisagem", "duas páginas",
-                                            "DAMDFE em duas páginas"};
+                                            "DAMDFE em duas páginas", "evento"};
         for (const Impressao tipo : tipos)
             QTest::newRow(nomes[static_cast<int>(tipo)]) << static_cast<int>(tipo);
     }
@@ -196,7 +218,7 @@ private slots:
     // Scanners read the key and the QR code at an ordinary print resolution.
     void codigosA150dpi_data()
     {
-        Impressoes({Impressao::Dacte, Impressao::DacteOS, Impressao::DactePaisagem, Impressao::Damdfe});
+        Impressoes({Impressao::Dacte, Impressao::DacteOS, Impressao::DactePaisagem, Impressao::Damdfe, Impressao::Evento});
     }
     void codigosA150dpi()
     {
@@ -204,7 +226,8 @@ private slots:
         const QString pdf = Gerar(Impressao(tipo), QStringLiteral("codigos.pdf"));
         const QString lidos = FerramentasPdf::CodigosLidos(pdf, 150);
         QVERIFY2(lidos.contains(QStringLiteral("CODE-128:") + m_chave + u'\n'), qPrintable(lidos));
-        QVERIFY2(lidos.contains(QStringLiteral("QR-Code:") + m_qrCode), qPrintable(lidos));
+        if (Impressao(tipo) != Impressao::Evento)
+            QVERIFY2(lidos.contains(QStringLiteral("QR-Code:") + m_qrCode), qPrintable(lidos));
     }
 
     // Every word stays inside the box of its own text: the whole key, long
@@ -213,7 +236,7 @@ private slots:
     {
         Impressoes({Impressao::Dacte, Impressao::DacteOS, Impressao::DactePaisagem, Impressao::Damdfe,
                     Impressao::NomesLongos, Impressao::NomesLongosOS, Impressao::NomesLongosPaisagem,
-                    Impressao::DuasPaginas, Impressao::DamdfeDuasPaginas});
+                    Impressao::DuasPaginas, Impressao::DamdfeDuasPaginas, Impressao::Evento});
     }
     void textosDentroDosCampos()
     {
