@@ -178,6 +178,13 @@ void TfrmMMA_Backup::closeEvent(QCloseEvent* evento)
         evento->ignore();
         return;
     }
+    QDialog::closeEvent(evento);
+}
+
+void TfrmMMA_Backup::done(int resultado)
+{
+    if (m_ocupado)
+        return;
     try {
         m_dm.GravaIni(TDM::ArquivoIni, SecaoBackup, chkDias->isChecked() ? QStringLiteral("S") : QStringLiteral("N"),
                       QStringLiteral("DIAS"));
@@ -186,15 +193,10 @@ void TfrmMMA_Backup::closeEvent(QCloseEvent* evento)
                                "permissão de gravação na pasta do programa."),
                 Titulo, Erro, e.mensagem());
     }
-    QDialog::closeEvent(evento);
-}
-
-void TfrmMMA_Backup::reject()
-{
-    // Esc and the close button while the server works would leave the
-    // database disconnected under a window that is gone.
-    if (!m_ocupado)
-        close();
+    QDialog::done(resultado);
+    // Esc hides the window: the next opening is a new one.
+    if (testAttribute(Qt::WA_DeleteOnClose))
+        deleteLater();
 }
 
 void TfrmMMA_Backup::aoDispararSaida()

@@ -67,7 +67,9 @@ public:
     QPlainTextEdit* memRestaurar;
     QTimer* tmrSaida;
 
-    void reject() override;
+    // Refused while the server works: the window must not go away while the
+    // database is disconnected. Stores the "last 10 days" choice.
+    void done(int resultado) override;
 
 protected:
     void showEvent(QShowEvent* evento) override;

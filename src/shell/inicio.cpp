@@ -16,6 +16,7 @@
 #include "mdfe/ligamdfe.h"
 #include "output/ligaemail.h"
 #include "backupxml/ligabackupxml.h"
+#include "backupbanco/ligabackupbanco.h"
 #include "shell/processos.h"
 
 #include <QApplication>
@@ -69,6 +70,7 @@ int executaObrantel(QApplication& app)
     ligaEditorMDFe(dm);
     ligaEmail(dm);
     ligaBackupXML(dm);
+    ligaBackupBanco(dm);
     ligaCadastrosBasicos(Janelas());
     // Declared after the data module, so it runs before the module's
     // connections are closed.
