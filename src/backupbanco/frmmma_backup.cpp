@@ -220,6 +220,21 @@ void TfrmMMA_Backup::emSegundoPlano(const std::function<void()>& tarefa)
     m_ocupado = false;
 }
 
+bool TfrmMMA_Backup::desconecta(QString& erro)
+{
+    // What was done on TRAux is kept; then nothing of this program may hold
+    // the database while the server reads or replaces it.
+    try {
+        m_dm.TRAux.confirma();
+    } catch (const DataError& e) {
+        erro = QStringLiteral("A transação em aberto não pôde ser confirmada, e o banco de dados não foi "
+                              "desconectado: ") + e.mensagem();
+        return false;
+    }
+    m_dm.fechaConexoes();
+    return true;
+}
+
 bool TfrmMMA_Backup::reconecta()
 {
     try {
@@ -313,14 +328,18 @@ bool TfrmMMA_Backup::FazerBackup()
         return false;
     }
 
-    // Nothing of this program may hold the database while the server reads it.
-    m_dm.fechaConexoes();
+    QString erro;
+    if (!desconecta(erro)) {
+        KDialog(QStringLiteral("O backup não foi feito. Veja o motivo em \"Leia mais\", corrija-o e faça o backup de "
+                               "novo."),
+                Titulo, Erro, erro);
+        return false;
+    }
     registra(QStringLiteral("--> INICIO DO BACKUP"));
     registra(QStringLiteral("--> BACKUP BASE DE DADOS"));
     pbBackup->setRange(0, PassosBackup);
     pbBackup->setValue(1);
     m_fases.reinicia();
-    QString erro;
     emSegundoPlano([&] {
         try {
             ServicoBanco::Backup(conexao, arquivoBackup, [this](const QString& linha) {
@@ -330,7 +349,7 @@ bool TfrmMMA_Backup::FazerBackup()
             erro = e.mensagem();
         }
     });
-    const bool conectado = reconecta();
+    reconecta();
     if (!erro.isEmpty()) {
         // What the server wrote of a failed run is not a backup.
         QFile::remove(arquivoBackup);
@@ -341,8 +360,6 @@ bool TfrmMMA_Backup::FazerBackup()
         return false;
     }
     registra(QStringLiteral("--> BASE OK"));
-    if (!conectado)
-        return false;
 
     registra(QStringLiteral("--> Compactando..."));
     const QString arquivoCompactado = BackupBanco::ArquivoCompactado(pasta, QDateTime::currentDateTime());
@@ -478,22 +495,41 @@ void TfrmMMA_Backup::Restaurar(QTreeWidgetItem* item)
     }
 
     bool desconectado = false;
-    if (erro.isEmpty()) {
-        m_dm.fechaConexoes();
+    if (erro.isEmpty() && desconecta(erro)) {
         desconectado = true;
-        registraRestauracao(QStringLiteral("-> RESTAURANDO BASE DE DADOS"));
-        registraRestauracao(QString());
         const ConexaoBanco conexao = m_dm.conexaoConfigurada();
+        const ConexaoBanco verificacao = ServicoBanco::BancoDeVerificacao(conexao);
+        auto mostra = [this](const QString& linha) {
+            QMetaObject::invokeMethod(this, [this, linha] { registraRestauracao(linha); }, Qt::QueuedConnection);
+        };
+        // The server drops the database it replaces before reading the
+        // backup: a backup that is broken or not one would leave no
+        // database at all. It is first restored beside it.
+        registraRestauracao(QStringLiteral("-> VERIFICANDO O BACKUP"));
+        registraRestauracao(QString());
         emSegundoPlano([&] {
             try {
-                ServicoBanco::Restaura(conexao, arquivoBackup, [this](const QString& linha) {
-                    QMetaObject::invokeMethod(this, [this, linha] { registraRestauracao(linha); },
-                                              Qt::QueuedConnection);
-                });
+                ServicoBanco::Restaura(verificacao, arquivoBackup, mostra);
             } catch (const DataError& e) {
                 erro = e.mensagem();
             }
+            try {
+                ServicoBanco::Apaga(verificacao);
+            } catch (const DataError&) {
+                // Nothing to drop after a failed try; a scratch left over is replaced next time.
+            }
         });
+        if (erro.isEmpty()) {
+            registraRestauracao(QStringLiteral("-> RESTAURANDO BASE DE DADOS"));
+            registraRestauracao(QString());
+            emSegundoPlano([&] {
+                try {
+                    ServicoBanco::Restaura(conexao, arquivoBackup, mostra);
+                } catch (const DataError& e) {
+                    erro = e.mensagem();
+                }
+            });
+        }
     }
     if (!erro.isEmpty())
         registraRestauracao(erro);

@@ -78,6 +78,9 @@ protected:
 private:
     // Runs `tarefa` on a worker while this thread keeps painting the window.
     void emSegundoPlano(const std::function<void()>& tarefa);
+    // Commits TRAux and closes the data module's connections; false with
+    // `erro` when TRAux cannot be committed.
+    bool desconecta(QString& erro);
     // Connects the data module again; false after telling the user.
     bool reconecta();
     void registra(const QString& texto);

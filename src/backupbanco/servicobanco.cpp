@@ -144,4 +144,32 @@ void Restaura(const ConexaoBanco& conexao, const QString& arquivoBackup, const L
     executa(conexao, acao, linha, QStringLiteral("A restauração"));
 }
 
+ConexaoBanco BancoDeVerificacao(const ConexaoBanco& conexao)
+{
+    ConexaoBanco verificacao = conexao;
+    verificacao.caminhoBanco = conexao.caminhoBanco.trimmed() + QStringLiteral(".restauracao");
+    return verificacao;
+}
+
+void Apaga(const ConexaoBanco& conexao)
+{
+    Parametros dpb(isc_dpb_version1);
+    dpb.texto1(isc_dpb_user_name, conexao.usuario.toUtf8());
+    if (!conexao.senha.isEmpty())
+        dpb.texto1(isc_dpb_password, conexao.senha.toUtf8());
+    const QByteArray nome = conexao.nomeBanco().toUtf8();
+    ISC_STATUS_ARRAY status{};
+    isc_db_handle banco = 0;
+    if (isc_attach_database(status, static_cast<short>(nome.size()), nome.constData(), &banco,
+                            static_cast<short>(dpb.tamanho()), dpb.dados())
+        || isc_drop_database(status, &banco)) {
+        const QString causa = motivo(status);
+        if (banco) {
+            ISC_STATUS_ARRAY st{};
+            isc_detach_database(st, &banco);
+        }
+        throw DataError(QStringLiteral("O banco de dados \"%1\" não pôde ser apagado: %2").arg(conexao.nomeBanco(), causa));
+    }
+}
+
 } // namespace ServicoBanco

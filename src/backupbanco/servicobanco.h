@@ -25,7 +25,16 @@ void Backup(const ConexaoBanco& conexao, const QString& arquivoBackup, const Lin
 
 // Restores `arquivoBackup` into `conexao.caminhoBanco`, replacing the
 // database (created when missing), verbose. Throws DataError; the server
-// refuses while anyone is still attached to the database.
+// refuses while anyone is still attached to the database. The server drops
+// the database it replaces before it reads the backup: a backup is first
+// restored into `BancoDeVerificacao`.
 void Restaura(const ConexaoBanco& conexao, const QString& arquivoBackup, const Linha& linha);
+
+// A scratch database beside the database, on the same server, where a
+// backup proves that it restores completely before it replaces anything.
+ConexaoBanco BancoDeVerificacao(const ConexaoBanco& conexao);
+
+// Drops the database of `conexao`. Throws DataError.
+void Apaga(const ConexaoBanco& conexao);
 
 } // namespace ServicoBanco

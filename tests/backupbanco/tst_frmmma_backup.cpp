@@ -38,6 +38,7 @@ private slots:
     void pastaInexistenteRecusada();
     void restauraPeloDuploClique();
     void restauracaoRecusaEntradaQueSaiDaPasta();
+    void restauracaoQueFalhaNaoEDadaPorConcluida();
     void listaDosArquivos();
     void entradasDoMenu();
     void backupERestauracaoNoServidor();
@@ -230,15 +231,25 @@ void TstFrmMMA_Backup::restauraPeloDuploClique()
     QCOMPARE(m_ui.mensagens[1].titulo, QStringLiteral("Informação"));
     const QStringList log = janela->linhasRestauracao();
     QCOMPARE(log.value(0), QStringLiteral("### RESTAURANDO ###"));
-    QVERIFY(log.contains("-> RESTAURANDO BASE DE DADOS"));
-    QVERIFY(!log.filter("creating indexes").isEmpty());
+    QVERIFY(log.indexOf("-> VERIFICANDO O BACKUP") < log.indexOf("-> RESTAURANDO BASE DE DADOS"));
+    QVERIFY(!log.mid(log.indexOf("-> RESTAURANDO BASE DE DADOS")).filter("creating indexes").isEmpty());
+    QVERIFY(!QFileInfo::exists(m_banco->caminho() + ".restauracao"));
     QCOMPARE(log.last(), QStringLiteral("### FIM DO RESTAURAR ###"));
     QVERIFY(janela->pnlRestaurar->isHidden());
     QCOMPARE(restauracoesTemporarias(), temporariasAntes);
 
     QCOMPARE(dm.RetornaStringTabela("RAZAO_EMP", "EMPRESA", "COD_EMP", 1), QStringLiteral("EMPRESA TESTE"));
     // The list comes from the folder again, with codes of the restored table.
-    QVERIFY(filhoComArquivo(*janela, dataTexto));
+    item = filhoComArquivo(*janela, dataTexto);
+    QVERIFY(item);
+
+    // An entry whose row is gone: the error, and no question.
+    ExecutaSql(dm.Conec(), "delete from TEMP_BACKUPS");
+    m_ui.mensagens.clear();
+    duploClique(janela->tvArquivos, item);
+    QCOMPARE(m_ui.mensagens.size(), 1);
+    QCOMPARE(m_ui.mensagens[0].texto, QStringLiteral("Erro na restauração"));
+    QCOMPARE(m_ui.mensagens[0].titulo, QStringLiteral("Pelmarq - ERRO"));
 }
 
 void TstFrmMMA_Backup::restauracaoRecusaEntradaQueSaiDaPasta()
@@ -261,6 +272,31 @@ void TstFrmMMA_Backup::restauracaoRecusaEntradaQueSaiDaPasta()
     QVERIFY(janela->linhasRestauracao().filter("RESTAURANDO BASE").isEmpty());
     QCOMPARE(QFileInfo::exists(fora), jaHavia);
     QCOMPARE(m_banco->dm().RetornaStringTabela("RAZAO_EMP", "EMPRESA", "COD_EMP", 1), QStringLiteral("SEM MUDANCA"));
+}
+
+void TstFrmMMA_Backup::restauracaoQueFalhaNaoEDadaPorConcluida()
+{
+    QVERIFY(GravaZipTeste(QDir(m_pasta).filePath("BackupZUBRA_01012024_1000.dts"),
+                          {{"ZubraBKP_01012024_1000.bck", "não é um backup do banco"}}));
+    const QStringList temporariasAntes = restauracoesTemporarias();
+    auto janela = abre();
+    janela->pgcPaginas->setCurrentIndex(1);
+    QTreeWidgetItem* item = filhoComArquivo(*janela, "01/01/2024");
+    QVERIFY(item);
+    duploClique(janela->tvArquivos, item);
+    QCOMPARE(m_ui.mensagens.size(), 2);
+    QCOMPARE(m_ui.mensagens[1].tipo, QStringLiteral("ERRO"));
+    QVERIFY(m_ui.mensagens[1].detalhes.startsWith("A restauração do banco de dados"));
+    // The backup failed on the scratch database: the database itself was
+    // never handed to the server, and no scratch database is left.
+    const QStringList log = janela->linhasRestauracao();
+    QVERIFY(log.contains("-> VERIFICANDO O BACKUP"));
+    QVERIFY(!log.contains("-> RESTAURANDO BASE DE DADOS"));
+    QCOMPARE(log.last(), QStringLiteral("### FIM DO RESTAURAR ###"));
+    QCOMPARE(restauracoesTemporarias(), temporariasAntes);
+    QVERIFY(!QFileInfo::exists(m_banco->caminho() + ".restauracao"));
+    // Connected again, with the data it had.
+    QCOMPARE(m_banco->dm().RetornaStringTabela("RAZAO_EMP", "EMPRESA", "COD_EMP", 1), QStringLiteral("EMPRESA TESTE"));
 }
 
 void TstFrmMMA_Backup::listaDosArquivos()
