@@ -1,5 +1,6 @@
 #include "app/cli.h"
 
+#include "app/climonitor.h"
 #include "app/documentoscli.h"
 #include "common/arquivoduravel.h"
 #include "common/func.h"
@@ -273,6 +274,12 @@ const std::vector<ComandoCli>& Comandos()
           {obrigatoria(q("-o"), q("SAIDA.pdf"), q("Informe o PDF de saída com -o SAIDA.pdf.")),
            opcional(q("--evento"), q("EVENTO.xml")), opcional(q("--paisagem")), opcional(q("--cancelada"))}},
          q("DACTE, DAMDFE ou a impressão do evento (procEventoCTe/procEventoMDFe) em PDF"), executaImprimir},
+        {q("monitorar"),
+         {q("PASTA"), q("Informe a pasta a monitorar."), {opcional(q("--intervalo"), q("MS")), opcional(q("--uma-vez"))},
+          &OpcoesServico},
+         q("processa os documentos e pedidos deixados em PASTA/entrada (docs/monitor.md);\n"
+           "--uma-vez processa o que está lá e termina"),
+         executaMonitorar},
     };
     return comandos;
 }
