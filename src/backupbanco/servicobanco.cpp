@@ -19,7 +19,8 @@ public:
     // Attach parameters carry one length byte, action parameters two.
     void texto1(char tag, const QByteArray& valor)
     {
-        m_bytes.append(tag).append(char(valor.size() & 0xff)).append(valor.left(255));
+        const QByteArray cabe = valor.left(255);
+        m_bytes.append(tag).append(char(cabe.size())).append(cabe);
     }
     void texto2(char tag, const QByteArray& valor)
     {
@@ -52,8 +53,8 @@ QString motivo(const ISC_STATUS* status)
 
 QByteArray nomeArquivo(const QString& caminho)
 {
-    // The server reads the path in its own character set; the names the
-    // program builds are plain ASCII but a folder may not be.
+    // The names this program builds are ASCII; a folder's accents go as
+    // UTF-8, the file-name encoding of the systems the program runs on.
     return caminho.toUtf8();
 }
 
