@@ -69,6 +69,9 @@ int assinar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
         return Recusado(erros, QStringLiteral("Elemento raiz \"%1\" não é assinável (CTe, CTeOS, MDFe, eventoCTe, "
                                               "eventoMDFe, inutCTe)")
                                    .arg(raiz));
+    // Signed, a key its content does not give would reach the authority.
+    if (const QString chave = ChaveQueNaoConfere(texto); !chave.isEmpty())
+        return Recusado(erros, chave + QStringLiteral(" Nada foi assinado: corrija o Id ou os dados de identificação."));
     const auto certificado = abrirCertificado(a, erros);
     if (!certificado)
         return SaidaRecusada;
@@ -130,6 +133,8 @@ int validar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
         return Recusado(erros, e);
     }
     saida << "XML válido\n";
+    if (const QString chave = ChaveQueNaoConfere(texto); !chave.isEmpty())
+        erros << QStringLiteral("Aviso: ") << chave << "\n";
     return SaidaOk;
 }
 

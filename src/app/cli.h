@@ -54,6 +54,11 @@ int executaRegerar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erro
 // reason on `erros`).
 int regeraCTe(const QString& entrada, const QString& saidaArquivo, QTextStream& erros, QTextStream& saida);
 
+// The user's text when the Id of a CT-e, CT-e OS or MDF-e names another key
+// than its identification gives; empty when they agree or the text is no
+// such document (its reader or validator says so).
+QString ChaveQueNaoConfere(const QString& xml);
+
 // File helpers of the commands: the reason on `erros` when they fail.
 bool LerArquivo(const QString& caminho, QByteArray& conteudo, QTextStream& erros);
 // Text of an XML input file, taken only when it is one well-formed document:

@@ -142,13 +142,14 @@ void TstCTeXmlReader::valoresComoEscritos()
     QCOMPARE(lido.vPrest.vTPrest.Texto(), QStringLiteral("1500.0000"));
     QCOMPARE(lido.infCTeNorm.infCarga.infQ[0].qCarga.Texto(), QStringLiteral("1250.7550"));
 
-    // Written again: the layout's decimals, no alert for zeros that carry no value.
+    // Written again: every number as it was read, no alert for zeros that
+    // carry no value.
     TCTeXmlWriter w(lido, op);
     QVERIFY2(w.GerarXml(), qPrintable(w.ListaDeAlertas().join(u'\n')));
     const QRegularExpression numero(QStringLiteral("<([vpq][A-Z]\\w*)>([-0-9.]+)</"));
     QStringList antes;
     QStringList depois;
-    for (const auto& m : numero.globalMatch(Processado(cte, op)))
+    for (const auto& m : numero.globalMatch(xml))
         antes << m.captured(0);
     for (const auto& m : numero.globalMatch(w.Xml()))
         depois << m.captured(0);

@@ -136,6 +136,8 @@ void TstMDFeXml::idaEVolta()
     QCOMPARE(lido.seg, m.seg);
     QCOMPARE(lido.prodPred, m.prodPred);
     QCOMPARE(lido.tot, m.tot);
+    QVERIFY(!lido.lido.Vazio());
+    lido.lido = {}; // how it was read is no part of what it holds
     QVERIFY(lido == m);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/common/canonicorapido.h"
 #include "engine/common/engineerror.h"
 #include "engine/common/tiposdocumento.h"
+#include "engine/common/xmllido.h"
 #include "common/xmlseguro.h"
 
 #include <QRegularExpression>
@@ -692,3 +693,55 @@ bool AssinaturaXml::VerificarDocumento(const QString& xml, VerificacaoDocumento&
         MotivoCadeiaNaoConfiavel(QByteArray::fromBase64(resultado.signatario.DER64base.toLatin1()), arquivoCA);
     return true;
 }
+
+namespace {
+
+xmlNodePtr primeiroElemento(xmlNodePtr n, const QByteArray& nome)
+{
+    for (; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE)
+            continue;
+        if (xmlStrEqual(n->name, BAD_CAST nome.constData()))
+            return n;
+        if (xmlNodePtr achado = primeiroElemento(n->children, nome))
+            return achado;
+    }
+    return nullptr;
+}
+
+DocXml lerOuFalhar(const QString& xml)
+{
+    QString erro;
+    DocXml doc = LerXmlSeguro(xml.toUtf8(), erro);
+    if (!doc)
+        throw EngineError(QStringLiteral("XML inválido: ") + erro);
+    return doc;
+}
+
+} // namespace
+
+QByteArray AssinaturaXml::CanonicoDoElemento(const QString& xml, const QString& elemento)
+{
+    const DocXml doc = lerOuFalhar(xml);
+    xmlNodePtr no = primeiroElemento(xmlDocGetRootElement(doc.get()), elemento.toUtf8());
+    return no ? canonicalizar(doc.get(), no, nullptr, cmC14N_1_0) : QByteArray();
+}
+
+QStringList AssinaturaXml::AlteracoesDoElemento(const QString& antes, const QString& depois, const QString& elemento)
+{
+    const DocXml a = lerOuFalhar(antes);
+    const DocXml d = lerOuFalhar(depois);
+    const QByteArray nome = elemento.toUtf8();
+    xmlNodePtr na = primeiroElemento(xmlDocGetRootElement(a.get()), nome);
+    xmlNodePtr nd = primeiroElemento(xmlDocGetRootElement(d.get()), nome);
+    if (!na && !nd)
+        return {};
+    if (!na || !nd || canonicalizar(a.get(), na, nullptr, cmC14N_1_0) != canonicalizar(d.get(), nd, nullptr, cmC14N_1_0)) {
+        QStringList caminhos = XmlLido::DeElemento(na).Diferencas(XmlLido::DeElemento(nd));
+        if (caminhos.isEmpty())
+            caminhos << elemento;
+        return caminhos;
+    }
+    return {};
+}
+

@@ -5,6 +5,7 @@
 #include "engine/common/certificado.h"
 
 #include <QString>
+#include <QStringList>
 
 struct _xmlNode;
 
@@ -64,6 +65,17 @@ bool VerificarDocumento(const QString& xml, VerificacaoDocumento& resultado, QSt
 // call it so what they read is what the signature covers. Null with `erro`
 // in Portuguese when the document was rearranged (a signed element wrapped
 // beside a forged copy, a signature moved).
+// The canonical form (C14N 1.0, as its signature digests it) of the first
+// element named `elemento` of a document; empty when there is none. Raises
+// EngineError when the text is not XML.
+QByteArray CanonicoDoElemento(const QString& xml, const QString& elemento);
+
+// What differs in the element `elemento` from `antes` to `depois`: nothing
+// when both have the same canonical form, else the paths of the elements that
+// changed ("infCte/imp/vTotTrib"; the element itself when only attributes
+// did). Raises EngineError when a text is not XML.
+QStringList AlteracoesDoElemento(const QString& antes, const QString& depois, const QString& elemento);
+
 _xmlNode* ElementoAssinadoNoLugar(_xmlNode* documento, const QString& elementoAssinado, _xmlNode** assinatura,
                                   QString& erro, const QString& idAtributo = QStringLiteral("Id"));
 

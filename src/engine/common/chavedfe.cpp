@@ -86,4 +86,12 @@ int SortearCodigoNumerico(int numeroDocumento, const std::function<int()>& sorte
     }
 }
 
+QString TextoChaveDivergente(const QString& id, const QString& chaveDoConteudo)
+{
+    return QStringLiteral("A chave de acesso do Id \"%1\" não confere com os dados do documento, que dão a chave %2 "
+                          "(UF, ano e mês da emissão, CNPJ do emitente, modelo, série, número, tipo de emissão e "
+                          "código numérico).")
+        .arg(id, chaveDoConteudo);
+}
+
 } // namespace ChaveAcesso

@@ -32,4 +32,8 @@ bool CodigoNumericoAceitavel(int codigo, int numeroDocumento);
 // acceptable for `numeroDocumento`.
 int SortearCodigoNumerico(int numeroDocumento, const std::function<int()>& sorteio = {});
 
+// The user's text for a document whose Id names another key than its
+// identification gives (a document read from another system).
+QString TextoChaveDivergente(const QString& id, const QString& chaveDoConteudo);
+
 } // namespace ChaveAcesso

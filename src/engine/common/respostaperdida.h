@@ -63,11 +63,16 @@ void ManterCodigoNumerico(Item& item, int& codigo)
 {
     if (codigo != 0 && codigo != -1)
         return;
+    // A code of zero is never sent: it is drawn, and the key with it, even
+    // for a document read from a file.
+    item.DescartarId();
     item.GerarXML();
     const QFileInfo nome(item.CalcularNomeArquivoCompleto());
     const int anterior = CodigoArquivado(nome.path(), item.NumID(), nome.fileName().mid(item.NumID().size()));
-    if (anterior != 0)
+    if (anterior != 0) {
         codigo = anterior;
+        item.DescartarId();
+    }
 }
 
 // Takes the protocol of a consulted document signed here only when its

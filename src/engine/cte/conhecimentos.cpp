@@ -128,6 +128,7 @@ QString Conhecimento::GerarXML()
         ? m_xmlOriginal
         : QString();
     m_alertas = escritor.ListaDeAlertas().join(u'\n');
+    m_chaveDivergente = escritor.ChaveConfere() ? QString() : escritor.ChaveDoConteudo();
     if (!m_nomeArq.isEmpty() && m_modelo.infCTe.Id != idAnterior && ChaveAcesso::Valida(NumID()))
         m_nomeArq = QFileInfo(m_nomeArq).path() + u'/' + NumID() + QStringLiteral("-cte.xml");
     return m_xmlOriginal;
@@ -142,6 +143,7 @@ void Conhecimento::Assinar()
         if (!ssl.AntesDeAssinar)
             ssl.ValidarCNPJCertificado(m_modelo.emit_.CNPJ);
         GerarXML();
+        ExigirChaveConfere();
         const QString assinado =
             ssl.Assinar(m_xmlOriginal, elementoDocumento(m_modelo.ide), QLatin1String(tipoDocumento(m_modelo.ide).assinado));
         setXMLOriginal(assinado);

@@ -23,6 +23,7 @@ struct TraitsCTe {
     using Item = Conhecimento;
     static constexpr const char* SufixoArquivo = "-cte.xml";
     static const QString& Id(const TCTe& cte) { return cte.infCTe.Id; }
+    static QString& Id(TCTe& cte) { return cte.infCTe.Id; }
     static const TProtocoloDFe& Protocolo(const TCTe& cte) { return cte.procCTe; }
 };
 

@@ -781,6 +781,9 @@ struct TInfCTeNorm {
     TDocAnt docAnt;
     TRodo rodo;
     TAquav aquav;
+    // The modal element as read when it is not the road modal (air, waterway,
+    // rail, pipeline, multimodal), written back unchanged.
+    QString outroModalXml;
     TColecao<TPeri> peri;
     TColecao<TVeicNovos> veicNovos;
     TCobr cobr;
@@ -852,6 +855,8 @@ public:
     TInfCTeSupl infCTeSupl;
     TProcCTe procCTe;
     TSignature signature;
+    // The document as read, for writing it back unchanged; empty when built.
+    XmlLido lido;
 
     bool operator==(const TCTe&) const = default;
 

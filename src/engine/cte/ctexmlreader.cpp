@@ -516,6 +516,12 @@ void Leitura::DocAnt(No n)
 
 void Leitura::Modal(No n)
 {
+    for (No m = n ? n->children : nullptr; m; m = m->next) {
+        if (m->type == XML_ELEMENT_NODE && !Nome(m, "rodo") && !Nome(m, "rodoOS")) {
+            c.infCTeNorm.outroModalXml = XmlLido::Marcacao(m);
+            break;
+        }
+    }
     if (No r = Filho(n, "rodo")) {
         TRodo& rodo = c.infCTeNorm.rodo;
         rodo.RNTRC = Txt(r, "RNTRC");
@@ -623,6 +629,7 @@ void Leitura::Protocolo(No prot)
     if (!i)
         return;
     TProcCTe& p = c.procCTe;
+    p.Id = Atrib(i, "Id");
     p.tpAmb = Enum<TTipoAmbiente>(i, "tpAmb");
     p.verAplic = Txt(i, "verAplic");
     p.chCTe = Txt(i, "chCTe");
@@ -678,9 +685,26 @@ bool TCTeXmlReader::LerXml(const QString& xml)
         return false;
     }
 
+    No inf = Filho(documento, "infCte") ? Filho(documento, "infCte") : Filho(documento, "infCTe");
+    const QString versao = Atrib(inf, "versao").trimmed();
+    if (versao != QLatin1String("3.00") && versao != QLatin1String("4.00")) {
+        m_erro = QStringLiteral("O CT-e está no leiaute %1, que o programa não lê: só os leiautes 3.00 e 4.00 são aceitos.")
+                     .arg(versao.isEmpty() ? QStringLiteral("sem versão") : versao);
+        return false;
+    }
+    const QString modelo = Txt(Filho(inf, "ide"), "mod").trimmed();
+    const QString esperado = Nome(documento, "CTeOS") ? QStringLiteral("67") : QStringLiteral("57");
+    if (modelo != esperado) {
+        m_erro = QStringLiteral("O documento não é um %1 (modelo %2): o modelo informado é \"%3\".")
+                     .arg(esperado == QLatin1String("67") ? QStringLiteral("CT-e OS") : QStringLiteral("CT-e"), esperado,
+                          modelo);
+        return false;
+    }
+
     Leitura leitura(m_cte);
     leitura.Documento(documento);
     if (protocolo)
         leitura.Protocolo(protocolo);
+    m_cte.lido = XmlLido::DeElemento(raiz);
     return true;
 }

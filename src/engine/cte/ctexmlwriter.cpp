@@ -24,6 +24,7 @@ public:
 
     bool Gerar();
     QString& Xml() { return g.Xml(); }
+    const QString& ChaveConteudo() const { return chaveConteudo; }
 
 private:
     bool OS() const { return c.ide.mod == 67; }
@@ -78,6 +79,7 @@ private:
     const std::function<int()>& m_sorteio;
     TVersaoCTe versao = ve300;
     QString chave;
+    QString chaveConteudo;
 };
 
 QDateTime GeracaoCTe::DataHoraEfetiva(const QDateTime& dt) const
@@ -99,9 +101,12 @@ QString GeracaoCTe::DataHoraTexto(const QDateTime& dt) const
 
 void GeracaoCTe::CalcularChave()
 {
-    if (c.ide.cCT == 0 || c.ide.cCT == -1)
+    // A document read keeps its Id: it is what the signature and the protocol
+    // name. The key of its content is still computed, to tell a mismatch.
+    const bool lido = g.ComLido() && !c.infCTe.Id.trimmed().isEmpty();
+    if (!lido && (c.ide.cCT == 0 || c.ide.cCT == -1))
         c.ide.cCT = ChaveAcesso::SortearCodigoNumerico(c.ide.nCT, m_sorteio);
-    else if (c.ide.cCT <= -2)
+    else if (!lido && c.ide.cCT <= -2)
         c.ide.cCT = 0;
     // The key's year and month are those of the issuer state's legal time.
     const QDateTime& dh = c.ide.dhEmi;
@@ -109,6 +114,11 @@ void GeracaoCTe::CalcularChave()
         dh.isValid() ? dh.toOffsetFromUtc(CTeConversao::OffsetUF(DFe::CodigoParaUF(c.ide.cUF))).date() : QDate();
     chave = ChaveAcesso::Montar(c.ide.cUF, emissao, c.emit_.CNPJ, c.ide.mod, c.ide.serie, c.ide.nCT,
                                 EnumParaStr(c.ide.tpEmis).toInt(), c.ide.cCT);
+    chaveConteudo = chave;
+    if (lido) {
+        chave = SoDigitos(c.infCTe.Id);
+        return;
+    }
     c.infCTe.Id = QStringLiteral("CTe") + chave;
     c.ide.cDV = c.infCTe.Id.right(1).toInt();
     c.ide.cCT = c.infCTe.Id.mid(3 + 35, 8).toInt();
@@ -117,6 +127,7 @@ void GeracaoCTe::CalcularChave()
 bool GeracaoCTe::Gerar()
 {
     versao = CTeConversao::VersaoDoDouble(c.infCTe.versao);
+    g.UsarLido(&c.lido);
     if (c.ide.mod != 57 && c.ide.mod != 67) {
         g.Alerta("#004", L("mod"), "Modelo do documento fiscal",
                  QStringLiteral("Modelo não suportado pelo gerador [%1]").arg(c.ide.mod));
@@ -453,7 +464,7 @@ void GeracaoCTe::GerarEmit()
     g.Num("#124", L("fone"), 6, 14, Opc, SoDigitos(a.fone), "Telefone");
     g.Fecha(L("enderEmit"));
     if (V400())
-        g.Str("#125", L("CRT"), 1, 1, Obr, EnumParaStr(e.CRT), "Código do regime tributário");
+        g.Str("#125", L("CRT"), 1, 1, g.ComLido() ? Opc : Obr, EnumParaStr(e.CRT), "Código do regime tributário");
     g.Fecha(L("emit"));
 }
 
@@ -639,7 +650,7 @@ void GeracaoCTe::GerarImp()
     g.Dec("#232", L("vTotTrib"), 16, 2, Opc, m.vTotTrib, "Valor total dos tributos");
     g.Str("#233", L("infAdFisco"), 1, 2000, Opc, m.infAdFisco, "Informações adicionais de interesse do fisco", true);
     const TICMSUFFim& u = m.ICMSUFFim;
-    if (!V200() && (u.vBCUFFim != 0 || u.vICMSUFFim != 0 || u.vICMSUFIni != 0)) {
+    if (!V200() && (u.vBCUFFim != 0 || u.vICMSUFFim != 0 || u.vICMSUFIni != 0 || g.Lido(L("ICMSUFFim")))) {
         g.Abre(L("ICMSUFFim"));
         g.Dec("#235", L("vBCUFFim"), 16, 2, Obr, u.vBCUFFim, "Valor da BC do ICMS na UF de término");
         g.Dec("#236", L("pFCPUFFim"), 6, 2, Obr, u.pFCPUFFim, "Percentual do ICMS relativo ao Fundo de Combate à Pobreza");
@@ -651,7 +662,7 @@ void GeracaoCTe::GerarImp()
         g.Fecha(L("ICMSUFFim"));
     }
     const TInfTribFed& f = m.infTribFed;
-    if (OS() && (f.vPIS != 0 || f.vCOFINS != 0 || f.vIR != 0 || f.vINSS != 0 || f.vCSLL != 0)) {
+    if (OS() && (f.vPIS != 0 || f.vCOFINS != 0 || f.vIR != 0 || f.vINSS != 0 || f.vCSLL != 0 || g.Lido(L("infTribFed")))) {
         g.Abre(L("infTribFed"));
         g.Dec("#243", L("vPIS"), 16, 2, Opc, f.vPIS, "Valor do PIS");
         g.Dec("#244", L("vCOFINS"), 16, 2, Opc, f.vCOFINS, "Valor da COFINS");
@@ -853,6 +864,13 @@ void GeracaoCTe::GerarDocAnt()
 void GeracaoCTe::GerarModal()
 {
     const QString atrib = Gerador::Atributo(L("versaoModal"), Versao());
+    // Another modal read from a document goes back as it was read.
+    if (c.ide.modal != mdRodoviario && !c.infCTeNorm.outroModalXml.isEmpty()) {
+        g.Abre(L("infModal"), atrib);
+        g.Bruto(L("modal"), c.infCTeNorm.outroModalXml);
+        g.Fecha(L("infModal"));
+        return;
+    }
     switch (c.ide.modal) {
     case mdRodoviario:
         g.Abre(L("infModal"), atrib);
@@ -1032,7 +1050,7 @@ void GeracaoCTe::GerarInfCTeNormOS()
     g.Abre(L("infCTeNorm"));
     g.Abre(L("infServico"));
     g.Str("#370", L("xDescServ"), 1, 30, Obr, n.infServico.xDescServ, "Descrição do serviço prestado", true);
-    if (n.infServico.qCarga != 0) {
+    if (n.infServico.qCarga != 0 || g.Lido(L("infQ"))) {
         g.Abre(L("infQ"));
         g.Dec("#372", L("qCarga"), 16, 4, Obr, n.infServico.qCarga, "Quantidade");
         g.Fecha(L("infQ"));
@@ -1096,7 +1114,8 @@ void GeracaoCTe::GerarInfRespTec()
     TInfRespTec& r = c.infRespTec;
     if (r.CNPJ.trimmed().isEmpty())
         return;
-    if (op.IdCSRT != 0 && !op.CSRT.isEmpty()) {
+    // A document read keeps the pair it was signed with (another system's CSRT).
+    if (!g.ComLido() && op.IdCSRT != 0 && !op.CSRT.isEmpty()) {
         r.idCSRT = op.IdCSRT;
         r.hashCSRT = CalcularHashCSRT(op.CSRT, chave);
     }
@@ -1131,7 +1150,7 @@ void GeracaoCTe::GerarProtocolo()
 {
     const TProcCTe& p = c.procCTe;
     g.Abre(L("protCTe"), Gerador::Atributo(L("versao"), Versao()));
-    g.Abre(L("infProt"));
+    g.Abre(L("infProt"), p.Id.isEmpty() ? QString() : Gerador::Atributo(L("Id"), p.Id));
     g.Cod("#600", L("tpAmb"), EnumParaStr(p.tpAmb), "Tipo do ambiente");
     g.Str("#601", L("verAplic"), 1, 20, Obr, p.verAplic, "Versão do aplicativo que processou o CT-e");
     g.Num("#602", L("chCTe"), 44, 44, Obr, p.chCTe, "Chave de acesso do CT-e");
@@ -1173,8 +1192,11 @@ bool TCTeXmlWriter::GerarXml()
 {
     m_xml.clear();
     m_alertas.clear();
+    m_chaveConteudo.clear();
     GeracaoCTe geracao(m_cte, m_opcoes, m_alertas, m_sorteio);
-    if (!geracao.Gerar())
+    const bool gerado = geracao.Gerar();
+    m_chaveConteudo = geracao.ChaveConteudo();
+    if (!gerado)
         return false;
     m_xml = std::move(geracao.Xml());
     return m_alertas.isEmpty();

@@ -45,6 +45,12 @@ public:
     // Digits of the Id + "-cte.xml".
     QString ObterNomeArquivo() const;
 
+    // The access key the content gives (state, month, issuer, model, series,
+    // number, emission type, numeric code). A document read keeps the Id it
+    // was read with; when this differs from it the Id does not match.
+    QString ChaveDoConteudo() const { return m_chaveConteudo; }
+    bool ChaveConfere() const { return m_chaveConteudo.isEmpty() || m_cte.infCTe.Id.endsWith(m_chaveConteudo); }
+
     // Source of the numeric-code draw; values must lie in [0, 99999999).
     void DefinirSorteio(std::function<int()> sorteio) { m_sorteio = std::move(sorteio); }
 
@@ -54,4 +60,5 @@ private:
     QString m_xml;
     QStringList m_alertas;
     std::function<int()> m_sorteio;
+    QString m_chaveConteudo;
 };

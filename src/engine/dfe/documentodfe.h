@@ -10,6 +10,7 @@
 // document kinds (tiposdocumento.h).
 
 #include "common/func.h"
+#include "engine/common/chavedfe.h"
 #include "engine/common/dfeengine.h"
 
 #include <QString>
@@ -44,6 +45,9 @@ public:
     void setNomeArq(const QString& nome) { m_nomeArq = nome; }
     // Writer alerts of the last generation, one per line.
     const QString& Alertas() const { return m_alertas; }
+    // The key the content gives when the Id the document was read with names
+    // another one (last generation); empty when they agree.
+    const QString& ChaveDivergente() const { return m_chaveDivergente; }
     const QString& ErroValidacao() const { return m_erroValidacao; }
     const QString& ErroValidacaoCompleto() const { return m_erroValidacaoCompleto; }
 
@@ -52,6 +56,9 @@ public:
     bool Cancelado() const { return Motor::cStatCancelado(cStat()); }
     int cStat() const { return Traits::Protocolo(m_modelo).cStat; }
     QString Msg() const { return Traits::Protocolo(m_modelo).xMotivo; }
+    // The next generation computes the Id from the content again, as for a
+    // document the program fills: a document read keeps its Id otherwise.
+    void DescartarId() { Traits::Id(m_modelo).clear(); }
     // Digits of the Id: the access key.
     QString NumID() const { return Func::SomenteDigitos(Traits::Id(m_modelo).trimmed()); }
     // What names this document in an error: its key, else its file.
@@ -87,12 +94,22 @@ public:
 protected:
     Motor& motor() const { return m_lista.Owner(); }
 
+    // Signing or sending a document whose Id does not match its content
+    // would give the authority a key nothing in it supports.
+    void ExigirChaveConfere() const
+    {
+        if (!m_chaveDivergente.isEmpty())
+            throw EngineError(ChaveAcesso::TextoChaveDivergente(Traits::Id(m_modelo), m_chaveDivergente)
+                              + QStringLiteral(" O documento não foi assinado: corrija o Id ou os dados de identificação."));
+    }
+
     Lista& m_lista;
     Modelo m_modelo;
     QString m_xmlOriginal;
     QString m_xmlAssinado;
     QString m_nomeArq;
     QString m_alertas;
+    QString m_chaveDivergente;
     QString m_erroValidacao;
     QString m_erroValidacaoCompleto;
 };

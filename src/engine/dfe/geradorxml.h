@@ -6,6 +6,7 @@
 #include "common/decimal.h"
 #include "common/func.h"
 #include "engine/common/dfemodelo.h"
+#include "engine/common/xmllido.h"
 #include "engine/dfe/opcoesxml.h"
 
 #include <QDateTime>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace GeradorXml {
 
@@ -239,6 +241,30 @@ public:
 
     QString& Xml() { return m_xml; }
 
+    // A document read back: each element that was there is written as it was
+    // read while the model still holds the same value (see XmlLido).
+    void UsarLido(const XmlLido* lido)
+    {
+        m_lido = lido && !lido->Vazio() ? lido : nullptr;
+        m_pilha.assign(1, Nivel{});
+    }
+    bool ComLido() const { return m_lido != nullptr; }
+
+    // True when the next `tag` of the open element was in the document read:
+    // a group written back even when the model leaves it empty.
+    bool Lido(QLatin1String tag) const { return m_lido && m_lido->Presente(Caminho(tag)); }
+
+    // An element kept as read, written back unchanged (a group the model does
+    // not carry).
+    void Bruto(QLatin1String tag, const QString& xml)
+    {
+        Contar(tag);
+        if (m_escrever) {
+            Identacao();
+            m_xml += xml;
+        }
+    }
+
     void Declaracao()
     {
         if (m_escrever)
@@ -256,11 +282,15 @@ public:
             m_xml += QLatin1Char('>');
         }
         ++m_nivel;
+        if (m_lido)
+            m_pilha.push_back(Nivel{Contar(tag), {}});
     }
 
     void Fecha(QLatin1String tag)
     {
         --m_nivel;
+        if (m_lido && m_pilha.size() > 1)
+            m_pilha.pop_back();
         if (m_escrever) {
             Identacao();
             m_xml += QLatin1String("</");
@@ -271,6 +301,7 @@ public:
 
     void Vazio(QLatin1String tag, const QString& atributos = {})
     {
+        Contar(tag);
         if (m_escrever) {
             Identacao();
             m_xml += QLatin1Char('<');
@@ -324,7 +355,7 @@ public:
              const char* descricao, bool livre = false)
     {
         const QString v = LimparTexto(valor, livre);
-        EscreverComTamanho(id, tag, min, max, oc, v, descricao);
+        EscreverComTamanho(id, tag, min, max, oc, v, descricao, valor);
     }
 
     // Code of a coded field (always required).
@@ -337,9 +368,11 @@ public:
     void Int(const char* id, QLatin1String tag, int min, int max, Ocorrencia oc, qint64 valor,
              const char* descricao)
     {
-        if (oc == Opc && valor == 0)
-            return;
         const QString v = QString::number(valor).rightJustified(min, QLatin1Char('0'));
+        if (oc == Opc && valor == 0) {
+            Omitido(tag, v);
+            return;
+        }
         if (max > 0 && v.size() > max)
             Alerta(id, tag, descricao, QStringLiteral("Tamanho maior que o máximo permitido [%1]").arg(v));
         Elemento(tag, v);
@@ -350,8 +383,10 @@ public:
     void Dec(const char* id, QLatin1String tag, int max, int casas, Ocorrencia oc, const Decimal& valor,
              const char* descricao)
     {
-        if (oc == Opc && valor.Zero())
+        if (oc == Opc && valor.Zero()) {
+            Omitido(tag, valor.Texto());
             return;
+        }
         if (!valor.CabeEm(casas))
             Alerta(id, tag, descricao, QStringLiteral("Numero máximo de casas decimais permitidas: %1").arg(casas));
         QString v;
@@ -365,7 +400,7 @@ public:
             v.replace(QLatin1Char('.'), m_op.DecimalChar);
         if (max > 0 && v.size() > max)
             Alerta(id, tag, descricao, QStringLiteral("Tamanho maior que o máximo permitido [%1]").arg(v));
-        Elemento(tag, v);
+        Folha(tag, v, false, valor.Texto());
     }
 
     void Data(const char* id, QLatin1String tag, Ocorrencia oc, const QDate& valor, const char* descricao)
@@ -400,13 +435,15 @@ public:
     {
         const QString v = SemCaracteresDeControle(valor).trimmed();
         ChecarTamanho(id, tag, min, max, Obr, v, descricao);
+        const QString* lido = TextoLido(tag, v, valor);
+        Contar(tag);
         if (!m_escrever)
             return;
         Identacao();
         m_xml += QLatin1Char('<');
         m_xml += tag;
         m_xml += QLatin1String("><![CDATA[");
-        QString conteudo = v;
+        QString conteudo = lido ? *lido : v;
         conteudo.replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>"));
         m_xml += conteudo;
         m_xml += QLatin1String("]]></");
@@ -415,7 +452,57 @@ public:
     }
 
     // Writes <tag>text</tag> without checks.
-    void Elemento(QLatin1String tag, const QString& valor)
+    void Elemento(QLatin1String tag, const QString& valor) { Folha(tag, valor, false); }
+
+    // An optional element left out because it is empty or zero: written all
+    // the same, as read, when the document read had it with that value.
+    void Omitido(QLatin1String tag, const QString& valor) { Folha(tag, valor, true); }
+
+private:
+    struct Nivel {
+        QString caminho;
+        QHash<QString, int> contagem;
+    };
+
+    QString Caminho(QLatin1String tag) const
+    {
+        const Nivel& n = m_pilha.back();
+        const QString nome(tag);
+        return XmlLido::Passo(n.caminho, nome, n.contagem.value(nome) + 1);
+    }
+
+    // Counts an element written; its path.
+    QString Contar(QLatin1String tag)
+    {
+        if (!m_lido)
+            return {};
+        Nivel& n = m_pilha.back();
+        const QString nome(tag);
+        return XmlLido::Passo(n.caminho, nome, ++n.contagem[nome]);
+    }
+
+    // The text read for the next `tag` when it holds the value about to be
+    // written (`valor`, or the model's own `original` form); else null.
+    const QString* TextoLido(QLatin1String tag, const QString& valor, const QString& original = {}) const
+    {
+        if (!m_lido)
+            return nullptr;
+        const QString* lido = m_lido->Texto(Caminho(tag));
+        if (lido && (XmlLido::Equivalente(*lido, valor) || (!original.isEmpty() && XmlLido::Equivalente(*lido, original))))
+            return lido;
+        return nullptr;
+    }
+
+    void Folha(QLatin1String tag, const QString& valor, bool omitir, const QString& original = {})
+    {
+        const QString* lido = TextoLido(tag, valor, original);
+        if (omitir && !lido)
+            return;
+        Contar(tag);
+        EscreverElemento(tag, lido ? *lido : valor);
+    }
+
+    void EscreverElemento(QLatin1String tag, const QString& valor)
     {
         if (!m_escrever)
             return;
@@ -429,7 +516,6 @@ public:
         m_xml += QLatin1Char('>');
     }
 
-private:
     void Identacao()
     {
         if (!m_identar)
@@ -457,10 +543,9 @@ private:
     }
 
     void EscreverComTamanho(const char* id, QLatin1String tag, int min, int max, Ocorrencia oc, const QString& v,
-                            const char* descricao)
+                            const char* descricao, const QString& original = {})
     {
-        if (ChecarTamanho(id, tag, min, max, oc, v, descricao))
-            Elemento(tag, v);
+        Folha(tag, v, !ChecarTamanho(id, tag, min, max, oc, v, descricao), original);
     }
 
     const OpcoesXmlDFe& m_op;
@@ -470,6 +555,8 @@ private:
     bool m_escrever;
     bool m_identar;
     int m_nivel = 0;
+    const XmlLido* m_lido = nullptr;
+    std::vector<Nivel> m_pilha{Nivel{}};
 };
 
 using L = QLatin1String;

@@ -4,6 +4,7 @@
 // protocol (the repeating group and the signature values are in dfemodelo.h).
 
 #include "engine/common/dfemodelo.h"
+#include "engine/common/xmllido.h"
 #include "engine/common/dfetipos.h"
 
 #include <QDateTime>
@@ -19,6 +20,7 @@ struct TEnderEmit {
     int CEP = 0;
     QString UF;
     QString fone;
+    QString email;
     bool operator==(const TEnderEmit&) const = default;
 };
 
@@ -40,6 +42,7 @@ struct TInfRespTec {
 // Authorisation protocol; not part of the signed document. Each family adds
 // its key element (chCTe, chMDFe).
 struct TProtocoloDFe {
+    QString Id; // infProt/@Id, when the authority gave one
     TTipoAmbiente tpAmb = taHomologacao;
     QString verAplic;
     QDateTime dhRecbto;

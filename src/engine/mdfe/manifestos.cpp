@@ -58,6 +58,7 @@ QString Manifesto::GerarXML()
         ? m_xmlOriginal
         : QString();
     m_alertas = escritor.ListaDeAlertas().join(u'\n');
+    m_chaveDivergente = escritor.ChaveConfere() ? QString() : escritor.ChaveDoConteudo();
     return m_xmlOriginal;
 }
 
@@ -71,6 +72,7 @@ void Manifesto::Assinar()
         // The QR code is not signed: a stale one must not reach the signer's text.
         m_modelo.infMDFeSupl.qrCodMDFe.clear();
         GerarXML();
+        ExigirChaveConfere();
         setXMLOriginal(ssl.Assinar(m_xmlOriginal, ElementoDocumento, ElementoAssinado));
         m_modelo.signature = LerAssinaturaXml(m_xmlOriginal);
         m_modelo.infMDFeSupl.qrCodMDFe = motor().GetURLQRCode(m_modelo);

@@ -20,6 +20,7 @@ struct TraitsMDFe {
     using Item = Manifesto;
     static constexpr const char* SufixoArquivo = "-mdfe.xml";
     static const QString& Id(const TMDFe& mdfe) { return mdfe.infMDFe.Id; }
+    static QString& Id(TMDFe& mdfe) { return mdfe.infMDFe.Id; }
     static const TProtocoloDFe& Protocolo(const TMDFe& mdfe) { return mdfe.procMDFe; }
 };
 

@@ -208,6 +208,9 @@ struct TRodoMDFe {
 struct TInfModalMDFe {
     double versaoModal = 3.00;
     TRodoMDFe rodo;
+    // An air, waterway or rail modal element as read,
+    // written back unchanged: the program fills only the road modal.
+    QString outroModalXml;
     bool operator==(const TInfModalMDFe&) const = default;
 };
 
@@ -328,5 +331,7 @@ struct TMDFe {
     TInfMDFeSupl infMDFeSupl;
     TProcMDFe procMDFe;
     TSignature signature;
+    // The document as read, for writing it back unchanged; empty when built.
+    XmlLido lido;
     bool operator==(const TMDFe&) const = default;
 };

@@ -71,6 +71,12 @@ void Leitura::Documento(No raiz)
     if (No modal = Filho(inf, "infModal")) {
         c.infModal.versaoModal = Atrib(modal, "versaoModal").toDouble();
         Rodo(Filho(modal, "rodo"));
+        for (No m = modal->children; m; m = m->next) {
+            if (m->type == XML_ELEMENT_NODE && !Nome(m, "rodo")) {
+                c.infModal.outroModalXml = XmlLido::Marcacao(m);
+                break;
+            }
+        }
     }
     InfDoc(Filho(inf, "infDoc"));
     ParaCada(inf, "seg", [&](No n) { Seg(n); });
@@ -144,6 +150,7 @@ void Leitura::Emit(No n)
         d.CEP = Int(a, "CEP");
         d.UF = Txt(a, "UF");
         d.fone = Txt(a, "fone");
+        d.email = Txt(a, "email");
     }
 }
 
@@ -305,6 +312,7 @@ void Leitura::Protocolo(No prot)
     if (!i)
         return;
     TProcMDFe& p = c.procMDFe;
+    p.Id = Atrib(i, "Id");
     p.tpAmb = Enum<TTipoAmbiente>(i, "tpAmb");
     p.verAplic = Txt(i, "verAplic");
     p.chMDFe = Txt(i, "chMDFe");
@@ -358,9 +366,23 @@ bool TMDFeXmlReader::LerXml(const QString& xml)
         return false;
     }
 
+    No inf = Filho(documento, "infMDFe");
+    const QString versao = Atrib(inf, "versao").trimmed();
+    if (versao != QLatin1String("3.00")) {
+        m_erro = QStringLiteral("O MDF-e está no leiaute %1, que o programa não lê: só o leiaute 3.00 é aceito.")
+                     .arg(versao.isEmpty() ? QStringLiteral("sem versão") : versao);
+        return false;
+    }
+    const QString modelo = Txt(Filho(inf, "ide"), "mod").trimmed();
+    if (modelo != QLatin1String("58")) {
+        m_erro = QStringLiteral("O documento não é um MDF-e (modelo 58): o modelo informado é \"%1\".").arg(modelo);
+        return false;
+    }
+
     Leitura leitura(m_mdfe);
     leitura.Documento(documento);
     if (protocolo)
         leitura.Protocolo(protocolo);
+    m_mdfe.lido = XmlLido::DeElemento(raiz);
     return true;
 }

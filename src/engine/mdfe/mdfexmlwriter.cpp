@@ -28,6 +28,7 @@ public:
 
     bool Gerar();
     QString& Xml() { return g.Xml(); }
+    const QString& ChaveConteudo() const { return chaveConteudo; }
 
 private:
     void CalcularChave();
@@ -55,13 +56,17 @@ private:
     Gerador g;
     const std::function<int()>& m_sorteio;
     QString chave;
+    QString chaveConteudo;
 };
 
 void GeracaoMDFe::CalcularChave()
 {
-    if (c.ide.cMDF == 0 || c.ide.cMDF == -1)
+    // A document read keeps its Id: it is what the signature and the protocol
+    // name. The key of its content is still computed, to tell a mismatch.
+    const bool lido = g.ComLido() && !c.infMDFe.Id.trimmed().isEmpty();
+    if (!lido && (c.ide.cMDF == 0 || c.ide.cMDF == -1))
         c.ide.cMDF = ChaveAcesso::SortearCodigoNumerico(c.ide.nMDF, m_sorteio);
-    else if (c.ide.cMDF <= -2)
+    else if (!lido && c.ide.cMDF <= -2)
         c.ide.cMDF = 0;
     // The key's year and month are those of the issuer state's legal time.
     const QDateTime& dh = c.ide.dhEmi;
@@ -69,6 +74,11 @@ void GeracaoMDFe::CalcularChave()
         dh.isValid() ? dh.toOffsetFromUtc(DFeConversao::OffsetUF(DFe::CodigoParaUF(c.ide.cUF))).date() : QDate();
     chave = ChaveAcesso::Montar(c.ide.cUF, emissao, c.emit_.CNPJCPF, c.ide.mod, c.ide.serie, c.ide.nMDF,
                                 EnumParaStr(c.ide.tpEmis).toInt(), c.ide.cMDF);
+    chaveConteudo = chave;
+    if (lido) {
+        chave = SoDigitos(c.infMDFe.Id);
+        return;
+    }
     c.infMDFe.Id = QStringLiteral("MDFe") + chave;
     c.ide.cDV = chave.right(1).toInt();
     c.ide.cMDF = chave.mid(35, 8).toInt();
@@ -81,6 +91,7 @@ bool GeracaoMDFe::Gerar()
                  QStringLiteral("Modelo não suportado pelo gerador [%1]").arg(c.ide.mod));
         return false;
     }
+    g.UsarLido(&c.lido);
     CalcularChave();
 
     const QString atribVersao = Gerador::Atributo(L("versao"), Versao(c.infMDFe.versao));
@@ -95,7 +106,11 @@ bool GeracaoMDFe::Gerar()
     GerarIde();
     GerarEmit();
     g.Abre(L("infModal"), Gerador::Atributo(L("versaoModal"), Versao(c.infModal.versaoModal)));
-    GerarRodo();
+    // Another modal read from a document goes back as it was read.
+    if (c.ide.modal != mmRodoviario && !c.infModal.outroModalXml.isEmpty())
+        g.Bruto(L("modal"), c.infModal.outroModalXml);
+    else
+        GerarRodo();
     g.Fecha(L("infModal"));
     GerarInfDoc();
     GerarSeg();
@@ -197,6 +212,7 @@ void GeracaoMDFe::GerarEmit()
     g.Int("#M040", L("CEP"), 8, 8, Opc, a.CEP, "CEP");
     g.Str("#M041", L("UF"), 2, 2, Obr, a.UF, "Sigla da UF");
     g.Num("#M042", L("fone"), 7, 12, Opc, SoDigitos(a.fone), "Telefone");
+    g.Str("#M043", L("email"), 1, 60, Opc, a.email, "Endereço de e-mail");
     g.Fecha(L("enderEmit"));
     g.Fecha(L("emit"));
 }
@@ -227,7 +243,7 @@ void GeracaoMDFe::GerarInfANTT()
     // The road-level RNTRC of older layouts stands in for an empty one here.
     const QString rntrc = a.RNTRC.trimmed().isEmpty() ? r.RNTRC.trimmed() : a.RNTRC.trimmed();
     if (rntrc.isEmpty() && a.infCIOT.isEmpty() && a.valePed.disp.isEmpty() && a.infContratante.isEmpty()
-        && a.infPag.isEmpty())
+        && a.infPag.isEmpty() && !g.Lido(L("infANTT")))
         return;
     g.Abre(L("infANTT"));
     g.Str("#M050", L("RNTRC"), 8, 8, Opc, rntrc, "Registro nacional dos transportadores rodoviários de carga");
@@ -357,7 +373,9 @@ void GeracaoMDFe::GerarSeg()
         g.Abre(L("seg"));
         g.Abre(L("infResp"));
         g.Cod("#M210", L("respSeg"), EnumParaStr(s.infResp.respSeg), "Responsável pelo seguro");
-        EscreverCNPJCPF(g, "#M211", s.infResp.CNPJCPF, Obr);
+        // The issuer as the one responsible (respSeg 1) names nobody here.
+        if (!s.infResp.CNPJCPF.trimmed().isEmpty())
+            EscreverCNPJCPF(g, "#M211", s.infResp.CNPJCPF, Opc);
         g.Fecha(L("infResp"));
         if (!s.infSeg.xSeg.trimmed().isEmpty()) {
             g.Abre(L("infSeg"));
@@ -422,7 +440,7 @@ void GeracaoMDFe::GerarTot()
 void GeracaoMDFe::GerarInfAdic()
 {
     const TInfAdicMDFe& a = c.infAdic;
-    if (a.infAdFisco.trimmed().isEmpty() && a.infCpl.trimmed().isEmpty())
+    if (a.infAdFisco.trimmed().isEmpty() && a.infCpl.trimmed().isEmpty() && !g.Lido(L("infAdic")))
         return;
     g.Abre(L("infAdic"));
     g.Str("#M320", L("infAdFisco"), 1, 2000, Opc, a.infAdFisco, "Informações adicionais de interesse do fisco", true);
@@ -435,7 +453,8 @@ void GeracaoMDFe::GerarInfRespTec()
     TInfRespTec& r = c.infRespTec;
     if (r.CNPJ.trimmed().isEmpty())
         return;
-    if (op.IdCSRT != 0 && !op.CSRT.isEmpty()) {
+    // A document read keeps the pair it was signed with (another system's CSRT).
+    if (!g.ComLido() && op.IdCSRT != 0 && !op.CSRT.isEmpty()) {
         r.idCSRT = op.IdCSRT;
         r.hashCSRT = CalcularHashCSRT(op.CSRT, chave);
     }
@@ -456,7 +475,7 @@ void GeracaoMDFe::GerarProtocolo()
 {
     const TProcMDFe& p = c.procMDFe;
     g.Abre(L("protMDFe"), Gerador::Atributo(L("versao"), Versao(c.infMDFe.versao)));
-    g.Abre(L("infProt"));
+    g.Abre(L("infProt"), p.Id.isEmpty() ? QString() : Gerador::Atributo(L("Id"), p.Id));
     g.Cod("#M400", L("tpAmb"), EnumParaStr(p.tpAmb), "Tipo do ambiente");
     g.Str("#M401", L("verAplic"), 1, 20, Obr, p.verAplic, "Versão do aplicativo que processou o MDF-e");
     g.Num("#M402", L("chMDFe"), 44, 44, Obr, p.chMDFe, "Chave de acesso do MDF-e");
@@ -486,8 +505,11 @@ bool TMDFeXmlWriter::GerarXml()
 {
     m_xml.clear();
     m_alertas.clear();
+    m_chaveConteudo.clear();
     GeracaoMDFe geracao(m_mdfe, m_opcoes, m_alertas, m_sorteio);
-    if (!geracao.Gerar())
+    const bool gerado = geracao.Gerar();
+    m_chaveConteudo = geracao.ChaveConteudo();
+    if (!gerado)
         return false;
     m_xml = std::move(geracao.Xml());
     return m_alertas.isEmpty();
