@@ -80,35 +80,34 @@ bool DataHoraDoNome(const QString& nome, QDate& data, QTime& hora)
 
 QList<TradutorFases::Fase> TradutorFases::traduz(const QString& linha)
 {
-    struct Regra
-    {
+    struct Regra {
         const char* contem;
         const char* texto;
         bool umaVez;
         const char* ouContem = nullptr; // Firebird 3 writes these two in lower case
     };
     static const Regra regras[] = {
-        {"writing shadow files", "Arquivos Ocultos...", true},
-        {"writing tables", "Tabelas...", true},
-        {"writing functions", "Funções...", true},
-        {"writing types", "Tipos...", true},
-        {"writing filters", "Filtros...", true},
-        {"writing id generators", "Geradores...", true},
-        {"writing stored procedures", "Procedimentos...", true},
-        {"writing exceptions", "Exceções...", true},
-        {"writing Character Sets", "Tipo de Caracteres...", true, "writing character sets"},
-        {"writing Collations", nullptr, true, "writing collations"},
-        {"writing triggers", "Gatilhos...", true},
-        {"writing trigger messages", "Mensagens...", true},
-        {"writing table constraints", "Chaves...", true},
-        {"writing referential constraints", "Referências...", true},
-        {"writing check constraints", "Verificações...", true},
-        {"creating indexes", "Índices...", false},
-        {"writing SQL roles", "Páginas...", true},
+        { "writing shadow files", "Arquivos Ocultos...", true },
+        { "writing tables", "Tabelas...", true },
+        { "writing functions", "Funções...", true },
+        { "writing types", "Tipos...", true },
+        { "writing filters", "Filtros...", true },
+        { "writing id generators", "Geradores...", true },
+        { "writing stored procedures", "Procedimentos...", true },
+        { "writing exceptions", "Exceções...", true },
+        { "writing Character Sets", "Tipo de Caracteres...", true, "writing character sets" },
+        { "writing Collations", nullptr, true, "writing collations" },
+        { "writing triggers", "Gatilhos...", true },
+        { "writing trigger messages", "Mensagens...", true },
+        { "writing table constraints", "Chaves...", true },
+        { "writing referential constraints", "Referências...", true },
+        { "writing check constraints", "Verificações...", true },
+        { "creating indexes", "Índices...", false },
+        { "writing SQL roles", "Páginas...", true },
     };
     QList<Fase> fases;
     if (linha.contains(QLatin1String("writing domains")) || linha.contains(QLatin1String("started transaction")))
-        fases.append({QStringLiteral("Domínios..."), true});
+        fases.append({ QStringLiteral("Domínios..."), true });
     for (const Regra& r : regras) {
         if (!linha.contains(QLatin1String(r.contem)) && !(r.ouContem && linha.contains(QLatin1String(r.ouContem))))
             continue;
@@ -119,8 +118,8 @@ QList<TradutorFases::Fase> TradutorFases::traduz(const QString& linha)
             continue;
         m_dados.insert(texto);
         if (!r.texto)
-            fases.append({QStringLiteral("Collations..."), false});
-        fases.append({texto, true});
+            fases.append({ QStringLiteral("Collations..."), false });
+        fases.append({ texto, true });
     }
     return fases;
 }
@@ -195,7 +194,7 @@ bool Extrai(const QString& arquivo, const QString& pasta, QStringList& extraidos
     struct Fecha {
         zip_t* z;
         ~Fecha() { zip_discard(z); }
-    } fecha{zip};
+    } fecha { zip };
 
     // Every name is checked before the first byte is written.
     const zip_int64_t total = zip_get_num_entries(zip, 0);

@@ -29,8 +29,7 @@ bool DataHoraDoNome(const QString& nome, QDate& data, QTime& hora);
 class TradutorFases
 {
 public:
-    struct Fase
-    {
+    struct Fase {
         QString texto;
         bool avanca = true; // advances the progress bar
     };

@@ -228,7 +228,8 @@ bool TfrmMMA_Backup::desconecta(QString& erro)
         m_dm.TRAux.confirma();
     } catch (const DataError& e) {
         erro = QStringLiteral("A transação em aberto não pôde ser confirmada, e o banco de dados não foi "
-                              "desconectado: ") + e.mensagem();
+                              "desconectado: ")
+            + e.mensagem();
         return false;
     }
     m_dm.fechaConexoes();
@@ -274,8 +275,7 @@ void TfrmMMA_Backup::trataLinhaBackup(const QString& linha)
 
 void TfrmMMA_Backup::EscolherPastaClick()
 {
-    const QString escolhida = QFileDialog::getExistingDirectory(this, QStringLiteral("Pasta de backup"),
-                                                                pastaBackup());
+    const QString escolhida = QFileDialog::getExistingDirectory(this, QStringLiteral("Pasta de backup"), pastaBackup());
     if (escolhida.isEmpty())
         return;
     edtPasta->setText(nativo(escolhida));
@@ -343,7 +343,8 @@ bool TfrmMMA_Backup::FazerBackup()
     emSegundoPlano([&] {
         try {
             ServicoBanco::Backup(conexao, arquivoBackup, [this](const QString& linha) {
-                QMetaObject::invokeMethod(this, [this, linha] { trataLinhaBackup(linha); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, linha] { trataLinhaBackup(linha); }, Qt::QueuedConnection);
             });
         } catch (const DataError& e) {
             erro = e.mensagem();
@@ -397,7 +398,7 @@ void TfrmMMA_Backup::ListaArquivos()
     tvArquivos->clear();
     auto erroLista = [this] {
         tvArquivos->clear();
-        new QTreeWidgetItem(tvArquivos, {ErroLista});
+        new QTreeWidgetItem(tvArquivos, { ErroLista });
     };
     const QString pasta = pastaBackup();
     if (pasta.isEmpty() || !QFileInfo(pasta).isDir())
@@ -409,16 +410,17 @@ void TfrmMMA_Backup::ListaArquivos()
         ExecutaSql(tr.db(), QStringLiteral("delete from TEMP_BACKUPS"));
         ExecutaSql(tr.db(), QStringLiteral("ALTER SEQUENCE GEN_TEMP_BACKUPS_ID RESTART WITH 0"));
         tr.confirma();
-        const QFileInfoList arquivos =
-            QDir(pasta).entryInfoList({QStringLiteral("*.dts")}, QDir::Files | QDir::Hidden, QDir::Name);
+        const QFileInfoList arquivos
+            = QDir(pasta).entryInfoList({ QStringLiteral("*.dts") }, QDir::Files | QDir::Hidden, QDir::Name);
         for (const QFileInfo& arquivo : arquivos) {
             QDate dia;
             QTime hora;
             if (!BackupBanco::DataHoraDoNome(arquivo.fileName(), dia, hora))
                 throw DataError(QStringLiteral("Nome sem data e hora: ") + arquivo.fileName());
             tr.reinicia();
-            ExecutaSql(tr.db(), QStringLiteral("insert into TEMP_BACKUPS( ARQ, DATA, HORA ) VALUES( :ARQ, :DATA, :HORA )"),
-                       {nativo(arquivo.absoluteFilePath()), dia, hora});
+            ExecutaSql(tr.db(),
+                       QStringLiteral("insert into TEMP_BACKUPS( ARQ, DATA, HORA ) VALUES( :ARQ, :DATA, :HORA )"),
+                       { nativo(arquivo.absoluteFilePath()), dia, hora });
             tr.confirma();
         }
 
@@ -426,7 +428,7 @@ void TfrmMMA_Backup::ListaArquivos()
         QSqlQuery q = chkDias->isChecked()
             ? ExecutaSql(tr.db(),
                          QStringLiteral("Select * from TEMP_BACKUPS where DATA>:DATA order by DATA DESC, HORA DESC"),
-                         {QDate::currentDate().addDays(-10)})
+                         { QDate::currentDate().addDays(-10) })
             : ExecutaSql(tr.db(), QStringLiteral("Select * from TEMP_BACKUPS order by DATA DESC, HORA DESC"));
         QTreeWidgetItem* entradaDia = nullptr;
         QDate diaAtual;
@@ -434,12 +436,14 @@ void TfrmMMA_Backup::ListaArquivos()
             const QDate dia = q.value(QStringLiteral("DATA")).toDate();
             const QTime hora = q.value(QStringLiteral("HORA")).toTime();
             if (!entradaDia || dia != diaAtual) {
-                entradaDia = new QTreeWidgetItem(tvArquivos, {dia.toString(QStringLiteral("'Dia 'dd' de 'MM' de 'yyyy"))});
+                entradaDia
+                    = new QTreeWidgetItem(tvArquivos, { dia.toString(QStringLiteral("'Dia 'dd' de 'MM' de 'yyyy")) });
                 diaAtual = dia;
             }
-            new QTreeWidgetItem(entradaDia, {q.value(QStringLiteral("COD")).toString() + QStringLiteral(" - ")
-                                      + dia.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" Hora ")
-                                      + hora.toString(QStringLiteral("HH:mm:ss"))});
+            new QTreeWidgetItem(entradaDia,
+                                { q.value(QStringLiteral("COD")).toString() + QStringLiteral(" - ")
+                                  + dia.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" Hora ")
+                                  + hora.toString(QStringLiteral("HH:mm:ss")) });
         }
         tr.confirma();
         tvArquivos->expandAll();
@@ -467,8 +471,8 @@ void TfrmMMA_Backup::Restaurar(QTreeWidgetItem* item)
         KDialog(QStringLiteral("Erro na restauração"), QStringLiteral("Pelmarq - ERRO"), Erro, e.mensagem());
         return;
     }
-    if (!KDialog(QStringLiteral("Esta prestes a restaurar os dados deste arquivo! Continuar?"), QStringLiteral("Atenção"),
-                 QStringLiteral("PERGUNTA")))
+    if (!KDialog(QStringLiteral("Esta prestes a restaurar os dados deste arquivo! Continuar?"),
+                 QStringLiteral("Atenção"), QStringLiteral("PERGUNTA")))
         return;
 
     pnlRestaurar->show();
@@ -484,10 +488,12 @@ void TfrmMMA_Backup::Restaurar(QTreeWidgetItem* item)
                    .arg(nativo(QDir::tempPath()), temporaria.errorString());
     QStringList extraidos;
     if (erro.isEmpty())
-        emSegundoPlano([&] { BackupBanco::Extrai(QDir::fromNativeSeparators(arquivo), temporaria.path(), extraidos, erro); });
+        emSegundoPlano(
+            [&] { BackupBanco::Extrai(QDir::fromNativeSeparators(arquivo), temporaria.path(), extraidos, erro); });
     QString arquivoBackup;
     if (erro.isEmpty()) {
-        const QStringList bcks = QDir(temporaria.path()).entryList({QStringLiteral("*.bck")}, QDir::Files, QDir::Name);
+        const QStringList bcks
+            = QDir(temporaria.path()).entryList({ QStringLiteral("*.bck") }, QDir::Files, QDir::Name);
         if (bcks.isEmpty())
             erro = QStringLiteral("O arquivo \"%1\" não contém um backup da base de dados (.bck).").arg(arquivo);
         else
@@ -500,7 +506,8 @@ void TfrmMMA_Backup::Restaurar(QTreeWidgetItem* item)
         const ConexaoBanco conexao = m_dm.conexaoConfigurada();
         const ConexaoBanco verificacao = ServicoBanco::BancoDeVerificacao(conexao);
         auto mostra = [this](const QString& linha) {
-            QMetaObject::invokeMethod(this, [this, linha] { registraRestauracao(linha); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, linha] { registraRestauracao(linha); }, Qt::QueuedConnection);
         };
         // The server drops the database it replaces before reading the
         // backup: a backup that is broken or not one would leave no

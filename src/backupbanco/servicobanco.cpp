@@ -60,10 +60,9 @@ QByteArray nomeArquivo(const QString& caminho)
 
 // Attaches, starts `acao`, hands every output line on until the service
 // says it is done, and detaches whatever happened.
-void executa(const ConexaoBanco& conexao, const Parametros& acao, const ServicoBanco::Linha& linha,
-             const QString& oque)
+void executa(const ConexaoBanco& conexao, const Parametros& acao, const ServicoBanco::Linha& linha, const QString& oque)
 {
-    ISC_STATUS_ARRAY status{};
+    ISC_STATUS_ARRAY status {};
     isc_svc_handle servico = 0;
     const QByteArray nome = ServicoBanco::Gerenciador(conexao.servidor).toUtf8();
 
@@ -85,22 +84,21 @@ void executa(const ConexaoBanco& conexao, const Parametros& acao, const ServicoB
         isc_svc_handle& s;
         ~Desanexa()
         {
-            ISC_STATUS_ARRAY st{};
+            ISC_STATUS_ARRAY st {};
             if (s)
                 isc_service_detach(st, &s);
         }
-    } desanexa{servico};
+    } desanexa { servico };
 
     if (isc_service_start(status, &servico, nullptr, acao.tamanho(), const_cast<char*>(acao.dados())))
         throw erro(QStringLiteral("início do serviço"));
 
-    const char pedido[] = {isc_info_svc_line};
+    const char pedido[] = { isc_info_svc_line };
     char resposta[4096];
     // Every call returns one line; an empty line is the end of the output.
     // The service's own failure comes back as the status of a query.
     for (;;) {
-        if (isc_service_query(status, &servico, nullptr, 0, nullptr, sizeof pedido, pedido, sizeof resposta,
-                              resposta))
+        if (isc_service_query(status, &servico, nullptr, 0, nullptr, sizeof pedido, pedido, sizeof resposta, resposta))
             throw erro(QStringLiteral("execução"));
         const char* p = resposta;
         if (*p++ != isc_info_svc_line)
@@ -159,17 +157,18 @@ void Apaga(const ConexaoBanco& conexao)
     if (!conexao.senha.isEmpty())
         dpb.texto1(isc_dpb_password, conexao.senha.toUtf8());
     const QByteArray nome = conexao.nomeBanco().toUtf8();
-    ISC_STATUS_ARRAY status{};
+    ISC_STATUS_ARRAY status {};
     isc_db_handle banco = 0;
     if (isc_attach_database(status, static_cast<short>(nome.size()), nome.constData(), &banco,
                             static_cast<short>(dpb.tamanho()), dpb.dados())
         || isc_drop_database(status, &banco)) {
         const QString causa = motivo(status);
         if (banco) {
-            ISC_STATUS_ARRAY st{};
+            ISC_STATUS_ARRAY st {};
             isc_detach_database(st, &banco);
         }
-        throw DataError(QStringLiteral("O banco de dados \"%1\" não pôde ser apagado: %2").arg(conexao.nomeBanco(), causa));
+        throw DataError(
+            QStringLiteral("O banco de dados \"%1\" não pôde ser apagado: %2").arg(conexao.nomeBanco(), causa));
     }
 }
 

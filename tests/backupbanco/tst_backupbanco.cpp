@@ -46,7 +46,8 @@ void TstBackupBanco::nomesDatados()
     QCOMPARE(BackupBanco::ArquivoCompactado("/bk", quando), QStringLiteral("/bk/BackupZUBRA_03032024_1405.dts"));
     QDate data;
     QTime hora;
-    QVERIFY(BackupBanco::DataHoraDoNome(QFileInfo(BackupBanco::ArquivoCompactado("/bk", quando)).fileName(), data, hora));
+    QVERIFY(
+        BackupBanco::DataHoraDoNome(QFileInfo(BackupBanco::ArquivoCompactado("/bk", quando)).fileName(), data, hora));
     QCOMPARE(data, quando.date());
     QCOMPARE(hora, QTime(14, 5));
 }
@@ -83,17 +84,37 @@ void TstBackupBanco::dataHoraDoNome()
 void TstBackupBanco::fasesDoBackup()
 {
     // The lines of a real verbose backup that carry a phase, with others between.
-    const QStringList linhas = {
-        "gbak:readied database /x.fdb for backup", "gbak:creating file /x.bck", "gbak:starting transaction",
-        "gbak:database /x.fdb has a page size of 8192 bytes.", "gbak:writing domains", "gbak:writing domain RDB$1",
-        "gbak:writing shadow files", "gbak:writing tables", "gbak:writing table EMPRESA",
-        "gbak:writing column COD_EMP", "gbak:writing functions", "gbak:writing types", "gbak:writing filters",
-        "gbak:writing id generators", "gbak:writing generator GEN_TEMP_BACKUPS_ID", "gbak:writing stored procedures",
-        "gbak:writing exceptions", "gbak:writing Character Sets", "gbak:writing Collations",
-        "gbak:writing data for table EMPRESA", "gbak:   1 records written", "gbak:writing index PK_EMPRESA",
-        "gbak:writing triggers", "gbak:writing trigger TEMP_BACKUPS_BI", "gbak:writing trigger messages",
-        "gbak:writing table constraints", "gbak:writing referential constraints", "gbak:writing check constraints",
-        "gbak:writing SQL roles", "gbak:writing names mapping", "gbak:closing file, committing, and finishing. 1 bytes"};
+    const QStringList linhas = { "gbak:readied database /x.fdb for backup",
+                                 "gbak:creating file /x.bck",
+                                 "gbak:starting transaction",
+                                 "gbak:database /x.fdb has a page size of 8192 bytes.",
+                                 "gbak:writing domains",
+                                 "gbak:writing domain RDB$1",
+                                 "gbak:writing shadow files",
+                                 "gbak:writing tables",
+                                 "gbak:writing table EMPRESA",
+                                 "gbak:writing column COD_EMP",
+                                 "gbak:writing functions",
+                                 "gbak:writing types",
+                                 "gbak:writing filters",
+                                 "gbak:writing id generators",
+                                 "gbak:writing generator GEN_TEMP_BACKUPS_ID",
+                                 "gbak:writing stored procedures",
+                                 "gbak:writing exceptions",
+                                 "gbak:writing Character Sets",
+                                 "gbak:writing Collations",
+                                 "gbak:writing data for table EMPRESA",
+                                 "gbak:   1 records written",
+                                 "gbak:writing index PK_EMPRESA",
+                                 "gbak:writing triggers",
+                                 "gbak:writing trigger TEMP_BACKUPS_BI",
+                                 "gbak:writing trigger messages",
+                                 "gbak:writing table constraints",
+                                 "gbak:writing referential constraints",
+                                 "gbak:writing check constraints",
+                                 "gbak:writing SQL roles",
+                                 "gbak:writing names mapping",
+                                 "gbak:closing file, committing, and finishing. 1 bytes" };
     TradutorFases tradutor;
     QStringList textos;
     int avancos = 0;
@@ -102,11 +123,11 @@ void TstBackupBanco::fasesDoBackup()
             textos << f.texto;
             avancos += f.avanca ? 1 : 0;
         }
-    const QStringList esperado = {"Domínios...",   "Arquivos Ocultos...", "Tabelas...",   "Funções...",
-                                  "Tipos...",      "Filtros...",          "Geradores...", "Procedimentos...",
-                                  "Exceções...",   "Tipo de Caracteres...", "Collations...", "Registros...",
-                                  "Gatilhos...",   "Mensagens...",        "Chaves...",    "Referências...",
-                                  "Verificações...", "Páginas..."};
+    const QStringList esperado
+        = { "Domínios...",    "Arquivos Ocultos...", "Tabelas...",       "Funções...",   "Tipos...",
+            "Filtros...",     "Geradores...",        "Procedimentos...", "Exceções...",  "Tipo de Caracteres...",
+            "Collations...",  "Registros...",        "Gatilhos...",      "Mensagens...", "Chaves...",
+            "Referências...", "Verificações...",     "Páginas..." };
     QCOMPARE(textos, esperado);
     // One start step, then one per phase except the collations: the bar's 17 steps.
     QCOMPARE(1 + avancos, 18);
@@ -146,13 +167,13 @@ void TstBackupBanco::compactaSoOArquivoDaExecucao()
     QTemporaryDir saida;
     QStringList extraidos;
     QVERIFY2(BackupBanco::Extrai(dts, saida.path(), extraidos, erro), qPrintable(erro));
-    QCOMPARE(extraidos, QStringList{saida.filePath("ZubraBKP_01012024_1000.bck")});
+    QCOMPARE(extraidos, QStringList { saida.filePath("ZubraBKP_01012024_1000.bck") });
     QCOMPARE(lerArquivo(extraidos.first()).toLatin1().size(), conteudo.size());
     QFile lido(extraidos.first());
     QVERIFY(lido.open(QIODevice::ReadOnly));
     QCOMPARE(lido.readAll(), conteudo);
     QCOMPARE(QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden),
-             (QStringList{"BackupZUBRA_01012024_1000.dts", "planilha.xls", "ZubraBKP_01012024_1000.bck"}));
+             (QStringList { "BackupZUBRA_01012024_1000.dts", "planilha.xls", "ZubraBKP_01012024_1000.bck" }));
 
     // An archive already there is never replaced.
     const QByteArray antes = lerArquivo(dts).toLatin1();
@@ -181,7 +202,7 @@ void TstBackupBanco::extracaoRecusaEntradaQueSaiDaPasta()
     QTemporaryDir raiz;
     const QString dts = raiz.filePath("BackupZUBRA_01012024_1000.dts");
     // A harmless entry first: nothing at all is written from a hostile archive.
-    QVERIFY(GravaZipTeste(dts, {{"ZubraBKP_01012024_1000.bck", "dados"}, {nome, "fora"}}));
+    QVERIFY(GravaZipTeste(dts, { { "ZubraBKP_01012024_1000.bck", "dados" }, { nome, "fora" } }));
     QVERIFY(QDir(raiz.path()).mkdir("alvo"));
     const QString alvo = raiz.filePath("alvo");
     QStringList extraidos;
@@ -208,8 +229,8 @@ void TstBackupBanco::ciclo(TDM& dm, const ConexaoBanco& conexao, const QString& 
     for (const QString& l : std::as_const(linhas))
         for (const auto& f : tradutor.traduz(l))
             fases << f.texto;
-    for (const char* fase : {"Domínios...", "Tipo de Caracteres...", "Tabelas...", "Geradores...", "Registros...",
-                             "Gatilhos...", "Chaves..."})
+    for (const char* fase : { "Domínios...", "Tipo de Caracteres...", "Tabelas...", "Geradores...", "Registros...",
+                              "Gatilhos...", "Chaves..." })
         QVERIFY2(fases.contains(QString::fromUtf8(fase)), qPrintable(fases.join(" ")));
 
     dm.abreConexoes(conexao);
@@ -243,8 +264,8 @@ void TstBackupBanco::backupERestauracaoNoServidor()
 {
     if (qEnvironmentVariableIsEmpty("OBRANTEL_TEST_FB_SERVER"))
         QSKIP("Sem servidor Firebird de teste (scripts/test inicia um e define OBRANTEL_TEST_FB_SERVER)");
-    const ConexaoBanco conexao =
-        conexaoServidorTeste(QStringLiteral("backup-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128)));
+    const ConexaoBanco conexao
+        = conexaoServidorTeste(QStringLiteral("backup-%1.fdb").arg(QUuid::createUuid().toString(QUuid::Id128)));
     QCOMPARE(ServicoBanco::Gerenciador(conexao.servidor), conexao.servidor + ":service_mgr");
     CriacaoBanco::criaBanco(conexao, true);
     TDM dm(QDir::tempPath());

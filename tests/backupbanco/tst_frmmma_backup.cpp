@@ -111,17 +111,17 @@ void TstFrmMMA_Backup::clica(QCheckBox* caixa)
 
 QStringList TstFrmMMA_Backup::restauracoesTemporarias() const
 {
-    return QDir(QDir::tempPath()).entryList({"obrantel-restauracao-*"}, QDir::Dirs | QDir::Hidden);
+    return QDir(QDir::tempPath()).entryList({ "obrantel-restauracao-*" }, QDir::Dirs | QDir::Hidden);
 }
 
 void TstFrmMMA_Backup::backupDeixaOsOutrosArquivosDaPasta()
 {
     // What the user keeps in the folder: documents, a sub-folder, an older
     // archive and a backup file of some other run.
-    const QMap<QString, QByteArray> alheios = {{"notas.txt", "minhas notas"},
-                                               {"sub/foto.jpg", "jpeg"},
-                                               {"BackupZUBRA_01012020_1000.dts", "arquivo antigo"},
-                                               {"ZubraBKP_01012020_0900.bck", "de outra execução"}};
+    const QMap<QString, QByteArray> alheios = { { "notas.txt", "minhas notas" },
+                                                { "sub/foto.jpg", "jpeg" },
+                                                { "BackupZUBRA_01012020_1000.dts", "arquivo antigo" },
+                                                { "ZubraBKP_01012020_0900.bck", "de outra execução" } };
     QVERIFY(QDir(m_pasta).mkdir("sub"));
     QString erro;
     for (auto [nome, conteudo] : alheios.asKeyValueRange())
@@ -141,15 +141,15 @@ void TstFrmMMA_Backup::backupDeixaOsOutrosArquivosDaPasta()
     QVERIFY(batidas > 0);
 
     const QStringList log = janela->linhasLog();
-    for (const char* linha : {"--> INICIO DO BACKUP", "--> BACKUP BASE DE DADOS", "Domínios...", "Tabelas...",
-                              "Collations...", "Registros...", "Gatilhos...", "Páginas...", "--> BASE OK",
-                              "--> Compactando...", "--> Deletando arquivos", "--> Arquivos Deletados",
-                              "--> FIM DO BACKUP"})
+    for (const char* linha :
+         { "--> INICIO DO BACKUP", "--> BACKUP BASE DE DADOS", "Domínios...", "Tabelas...", "Collations...",
+           "Registros...", "Gatilhos...", "Páginas...", "--> BASE OK", "--> Compactando...", "--> Deletando arquivos",
+           "--> Arquivos Deletados", "--> FIM DO BACKUP" })
         QVERIFY2(log.contains(QString::fromUtf8(linha)), linha);
     QCOMPARE(log.count("Tabelas..."), 1);
     QVERIFY(log.indexOf("--> BASE OK") > log.indexOf("Páginas..."));
     QCOMPARE(log.filter(QRegularExpression("^--> Compactado para ")),
-             QStringList{"--> Compactado para " + QDir::toNativeSeparators(janela->arquivoGerado())});
+             QStringList { "--> Compactado para " + QDir::toNativeSeparators(janela->arquivoGerado()) });
     QVERIFY(!janela->btnBackup->isEnabled());
 
     // The new archive holds this run's backup alone; every other file stays as it was.
@@ -182,7 +182,7 @@ void TstFrmMMA_Backup::pastaInexistenteRecusada()
     const QString falta = m_raiz->filePath("nova/pasta");
     m_banco->dm().GravaIni(TDM::ArquivoIni, "ConfiguracaoBackup", falta, "LOCAL_BACKUP");
     auto janela = abre();
-    m_ui.respostas = {false};
+    m_ui.respostas = { false };
     QTest::mouseClick(janela->btnBackup, Qt::LeftButton);
     QCOMPARE(m_ui.mensagens.size(), 2);
     QCOMPARE(m_ui.mensagens[0].texto, QStringLiteral("Pasta selecionada inexistente!\rCriar a pasta?"));
@@ -218,7 +218,7 @@ void TstFrmMMA_Backup::restauraPeloDuploClique()
     QVERIFY(m_ui.mensagens.isEmpty());
     janela->tvArquivos->expandAll();
 
-    m_ui.respostas = {false};
+    m_ui.respostas = { false };
     duploClique(janela->tvArquivos, item);
     QCOMPARE(m_ui.mensagens.size(), 1);
     QCOMPARE(m_ui.mensagens[0].texto, QStringLiteral("Esta prestes a restaurar os dados deste arquivo! Continuar?"));
@@ -257,7 +257,7 @@ void TstFrmMMA_Backup::restauracaoRecusaEntradaQueSaiDaPasta()
     const QString fora = QDir(QDir::tempPath()).filePath("x");
     const bool jaHavia = QFileInfo::exists(fora);
     QVERIFY(GravaZipTeste(QDir(m_pasta).filePath("BackupZUBRA_01012024_1000.dts"),
-                          {{"ZubraBKP_01012024_1000.bck", "não é um backup"}, {"../x", "fora da pasta"}}));
+                          { { "ZubraBKP_01012024_1000.bck", "não é um backup" }, { "../x", "fora da pasta" } }));
     ExecutaSql(m_banco->dm().Conec(), "update EMPRESA set RAZAO_EMP = 'SEM MUDANCA' where COD_EMP = 1");
 
     auto janela = abre();
@@ -268,7 +268,8 @@ void TstFrmMMA_Backup::restauracaoRecusaEntradaQueSaiDaPasta()
     QCOMPARE(m_ui.mensagens.size(), 2);
     const InterfaceGravada::Mensagem& erro = m_ui.mensagens[1];
     QCOMPARE(erro.tipo, QStringLiteral("ERRO"));
-    QVERIFY2(erro.detalhes.contains("\"../x\"") && erro.detalhes.contains("sairia da pasta"), qPrintable(erro.detalhes));
+    QVERIFY2(erro.detalhes.contains("\"../x\"") && erro.detalhes.contains("sairia da pasta"),
+             qPrintable(erro.detalhes));
     QVERIFY(janela->linhasRestauracao().filter("RESTAURANDO BASE").isEmpty());
     QCOMPARE(QFileInfo::exists(fora), jaHavia);
     QCOMPARE(m_banco->dm().RetornaStringTabela("RAZAO_EMP", "EMPRESA", "COD_EMP", 1), QStringLiteral("SEM MUDANCA"));
@@ -277,7 +278,7 @@ void TstFrmMMA_Backup::restauracaoRecusaEntradaQueSaiDaPasta()
 void TstFrmMMA_Backup::restauracaoQueFalhaNaoEDadaPorConcluida()
 {
     QVERIFY(GravaZipTeste(QDir(m_pasta).filePath("BackupZUBRA_01012024_1000.dts"),
-                          {{"ZubraBKP_01012024_1000.bck", "não é um backup do banco"}}));
+                          { { "ZubraBKP_01012024_1000.bck", "não é um backup do banco" } }));
     const QStringList temporariasAntes = restauracoesTemporarias();
     auto janela = abre();
     janela->pgcPaginas->setCurrentIndex(1);
@@ -306,8 +307,8 @@ void TstFrmMMA_Backup::listaDosArquivos()
         return "BackupZUBRA_" + d.toString("ddMMyyyy") + "_" + hora + ".dts";
     };
     QString erro;
-    for (const QString& arquivo : {nome(hoje.addDays(-10), "0800"), nome(hoje.addDays(-9), "0900"),
-                                   nome(hoje.addDays(-9), "1730"), QStringLiteral("BackupZUBRA_31122023_2359.dts")})
+    for (const QString& arquivo : { nome(hoje.addDays(-10), "0800"), nome(hoje.addDays(-9), "0900"),
+                                    nome(hoje.addDays(-9), "1730"), QStringLiteral("BackupZUBRA_31122023_2359.dts") })
         QVERIFY(ArquivoDuravel::Gravar(QDir(m_pasta).filePath(arquivo), "zip", erro));
     QVERIFY(ArquivoDuravel::Gravar(QDir(m_pasta).filePath("leia.txt"), "não é arquivo de backup", erro));
 
@@ -424,7 +425,7 @@ void TstFrmMMA_Backup::backupERestauracaoNoServidor()
         QTest::mouseClick(janela.btnBackup, Qt::LeftButton);
         QVERIFY2(m_ui.mensagens.isEmpty(), qPrintable(m_ui.mensagens.value(0).detalhes));
         QVERIFY(janela.linhasLog().contains("Registros..."));
-        QCOMPARE(QDir(pasta).entryList(QDir::Files), QStringList{QFileInfo(janela.arquivoGerado()).fileName()});
+        QCOMPARE(QDir(pasta).entryList(QDir::Files), QStringList { QFileInfo(janela.arquivoGerado()).fileName() });
 
         ExecutaSql(dm.Conec(), "update EMPRESA set RAZAO_EMP = 'MUDOU' where COD_EMP = 1");
         janela.pgcPaginas->setCurrentIndex(1);
@@ -433,7 +434,8 @@ void TstFrmMMA_Backup::backupERestauracaoNoServidor()
         QVERIFY(item);
         duploClique(janela.tvArquivos, item);
         QCOMPARE(m_ui.mensagens.size(), 2);
-        QVERIFY2(m_ui.mensagens[1].texto == QStringLiteral("Fim da restauração!"), qPrintable(m_ui.mensagens[1].detalhes));
+        QVERIFY2(m_ui.mensagens[1].texto == QStringLiteral("Fim da restauração!"),
+                 qPrintable(m_ui.mensagens[1].detalhes));
     }
     QCOMPARE(dm.RetornaStringTabela("RAZAO_EMP", "EMPRESA", "COD_EMP", 1), QStringLiteral("NO SERVIDOR"));
     dm.fechaConexoes();
