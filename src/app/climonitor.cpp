@@ -529,8 +529,8 @@ private:
 };
 
 // The engine options are checked once, at the start: a wrong one would
-// otherwise be blamed on every file.
-QString conferirServico(const ArgumentosCli& a, QTextStream& erros)
+// otherwise be blamed on every file. A usage error, else empty.
+QString conferirOpcoes(const ArgumentosCli& a)
 {
     if (DFe::UFParaCodigo(a.valor(QStringLiteral("--uf")).toUpper()) == 0)
         return QStringLiteral("Informe --uf com a sigla de um estado (SP, RS, ...).");
@@ -540,8 +540,14 @@ QString conferirServico(const ArgumentosCli& a, QTextStream& erros)
     for (const char* opcao : {"--servicos", "--ca", "--schemas"}) {
         const QString valor = a.valor(QLatin1String(opcao));
         if (!valor.isEmpty() && !QFileInfo::exists(valor))
-            return QStringLiteral("%1 não encontrado: %2").arg(QLatin1String(opcao), valor);
+            return QStringLiteral("%1: %2 não encontrado.").arg(QLatin1String(opcao), valor);
     }
+    return {};
+}
+
+// The certificate opens with its password; the reason when it does not.
+QString conferirCertificado(const ArgumentosCli& a, QTextStream& erros)
+{
     QString senha;
     QByteArray pfx;
     if (!SenhaPfx(a.valor(QStringLiteral("--senha-arquivo")), senha, erros)
@@ -550,7 +556,7 @@ QString conferirServico(const ArgumentosCli& a, QTextStream& erros)
     try {
         TCertificado::AbrirPFX(pfx, senha);
     } catch (const EngineError& e) {
-        return e.mensagem();
+        return e.mensagem() + QStringLiteral(" Confira o arquivo --pfx e a sua senha.");
     }
     return {};
 }
@@ -579,7 +585,9 @@ int executaMonitorar(const ArgumentosCli& a, QTextStream& saida, QTextStream& er
     if (!QFileInfo(pasta).isDir())
         return UsoIncorreto(erros, QStringLiteral("A pasta %1 não existe: crie-a ou informe outra.")
                                        .arg(QDir::toNativeSeparators(pasta)));
-    if (const QString problema = conferirServico(a, erros); !problema.isEmpty())
+    if (const QString problema = conferirOpcoes(a); !problema.isEmpty())
+        return UsoIncorreto(erros, problema);
+    if (const QString problema = conferirCertificado(a, erros); !problema.isEmpty())
         return Recusado(erros, problema);
 
     QList<QPair<QString, QString>> servico;

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -150,6 +151,8 @@ private slots:
         depositar(pasta, QStringLiteral("situacao.txt"),
                   QByteArrayLiteral("# pergunta do ERP\nacao=consultar\nchave=") + chave.toLatin1() + '\n');
         depositar(pasta, QStringLiteral("estranho.txt"), "acao=apagar\nchave=" + chave.toLatin1());
+        // A processed document dropped is printed.
+        depositar(pasta, QStringLiteral("reimpressao.xml"), ler(saida.filePath(chave + QStringLiteral("-mdfe.xml"))));
         r = ExecutarCli(argumentos(pasta, {QStringLiteral("--uma-vez"), QStringLiteral("--intervalo"),
                                            QStringLiteral("200")}));
         QCOMPARE(r.codigo, 1);
@@ -163,6 +166,94 @@ private slots:
         QCOMPARE(j.value(QLatin1String("status")).toString(), QStringLiteral("erro"));
         QVERIFY(j.value(QLatin1String("mensagem")).toString().contains(QLatin1String("acao=consultar")));
         QVERIFY(QFile::exists(QDir(pasta).filePath(QStringLiteral("erros/estranho.txt"))));
+        QCOMPARE(resposta(saida.filePath(QStringLiteral("reimpressao.xml.resposta.json"))).value(QLatin1String("status")),
+                 QStringLiteral("ok"));
+        QVERIFY(ler(saida.filePath(QStringLiteral("reimpressao.pdf"))).startsWith("%PDF"));
+    }
+
+    // Requests on an authorised manifest: printed again, closed, and a close
+    // found claimed by an earlier run is answered from the key's situation,
+    // not sent again; a cancellation the authority refuses is answered so.
+    void pedidosDeEvento()
+    {
+        const QString pasta = novaPasta(QStringLiteral("eventos"));
+        const QDir saida(QDir(pasta).filePath(QStringLiteral("saida")));
+        const QStringList umaVez{QStringLiteral("--uma-vez"), QStringLiteral("--intervalo"), QStringLiteral("100")};
+        QString chave;
+        depositar(pasta, QStringLiteral("m.xml"), manifesto(304, chave));
+        ResultadoCli r = ExecutarCli(argumentos(pasta, umaVez));
+        QVERIFY2(r.codigo == 0, qPrintable(r.saida + r.erros));
+        const QString protocolo =
+            resposta(saida.filePath(QStringLiteral("m.xml.resposta.json"))).value(QLatin1String("protocolo")).toString();
+        QVERIFY(QFile::remove(saida.filePath(chave + QStringLiteral("-mdfe.pdf"))));
+
+        const QByteArray campos = "chave=" + chave.toLatin1() + "\nprotocolo=" + protocolo.toLatin1() + '\n';
+        depositar(pasta, QStringLiteral("a-pdf.txt"), "acao=imprimir\nchave=" + chave.toLatin1());
+        depositar(pasta, QStringLiteral("b-fim.txt"), "acao=encerrar\nmunicipio=3550308\n" + campos);
+        r = ExecutarCli(argumentos(pasta, umaVez));
+        QVERIFY2(r.codigo == 0, qPrintable(r.saida + r.erros));
+        QVERIFY(ler(saida.filePath(chave + QStringLiteral("-mdfe.pdf"))).startsWith("%PDF"));
+        QJsonObject j = resposta(saida.filePath(QStringLiteral("b-fim.txt.resposta.json")));
+        QCOMPARE(j.value(QLatin1String("cStat")).toInt(), 135);
+        bool eventoArquivado = false;
+        for (const QJsonValue& v : j.value(QLatin1String("arquivos")).toArray())
+            eventoArquivado = eventoArquivado || ler(saida.filePath(v.toString())).contains("<procEventoMDFe");
+        QVERIFY2(eventoArquivado, QJsonDocument(j).toJson().constData());
+
+        // As a run killed after sending the close leaves it.
+        const QDir processando(QDir(pasta).filePath(QStringLiteral("processando")));
+        gravar(processando.filePath(QStringLiteral("c-fim.txt")), "acao=encerrar\nmunicipio=3550308\n" + campos);
+        QVERIFY(processando.mkdir(QStringLiteral("c-fim.txt.d")));
+        depositar(pasta, QStringLiteral("d-cancela.txt"),
+                  "acao=cancelar\njustificativa=Viagem cancelada pelo contratante\n" + campos);
+        const int eventos = requisicoes(QStringLiteral("MDFeRecepcaoEvento"));
+        r = ExecutarCli(argumentos(pasta, umaVez));
+        QCOMPARE(r.codigo, 1);
+        j = resposta(saida.filePath(QStringLiteral("c-fim.txt.resposta.json")));
+        QVERIFY2(j.value(QLatin1String("status")).toString() == QLatin1String("ok"), QJsonDocument(j).toJson().constData());
+        QCOMPARE(j.value(QLatin1String("cStat")).toInt(), 132);
+        j = resposta(saida.filePath(QStringLiteral("d-cancela.txt.resposta.json")));
+        QCOMPARE(j.value(QLatin1String("status")).toString(), QStringLiteral("rejeitado"));
+        QVERIFY2(j.value(QLatin1String("mensagem")).toString().contains(QLatin1String("Rejei")),
+                 QJsonDocument(j).toJson().constData());
+        // Only the cancellation went out.
+        QCOMPARE(requisicoes(QStringLiteral("MDFeRecepcaoEvento")), eventos + 1);
+    }
+
+    // A wrong setting is refused at the start and never blamed on a file.
+    void recusaAoIniciar_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<int>("codigo");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("intervalo") << QStringList{QStringLiteral("--intervalo"), QStringLiteral("10")} << 2
+                                   << QStringLiteral("--intervalo");
+        QTest::newRow("uf") << QStringList{QStringLiteral("--uf"), QStringLiteral("XX")} << 2 << QStringLiteral("--uf");
+        QTest::newRow("senha") << QStringList{QStringLiteral("--senha-arquivo"), QStringLiteral("senha-errada.txt")}
+                               << 1 << QStringLiteral("senha");
+    }
+
+    void recusaAoIniciar()
+    {
+        QFETCH(QStringList, extra);
+        QFETCH(int, codigo);
+        QFETCH(QString, mensagem);
+        const QString pasta = novaPasta(QStringLiteral("recusa-") + QLatin1String(QTest::currentDataTag()));
+        gravar(m_amb.dir.filePath(QStringLiteral("senha-errada.txt")), "nao-e-esta\n");
+        QString chave;
+        depositar(pasta, QStringLiteral("intocado.xml"), manifesto(305, chave));
+        QStringList args = argumentos(pasta, {QStringLiteral("--uma-vez")});
+        // The row's option replaces the good one.
+        const qsizetype i = args.indexOf(extra.first());
+        if (i >= 0)
+            args.remove(i, 2);
+        if (extra.first() == QLatin1String("--senha-arquivo"))
+            extra[1] = m_amb.dir.filePath(extra[1]);
+        const ResultadoCli r = ExecutarCli(args + extra);
+        QCOMPARE(r.codigo, codigo);
+        QVERIFY2(r.erros.contains(mensagem), qPrintable(r.erros));
+        QVERIFY(QFile::exists(QDir(pasta).filePath(QStringLiteral("entrada/intocado.xml"))));
+        QVERIFY(!QDir(pasta).exists(QStringLiteral("saida")));
     }
 
     // The rule the monitor takes files by: unchanged over two scans, never a
