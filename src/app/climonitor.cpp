@@ -332,7 +332,7 @@ private:
         chave = chaveArquivada(dir);
         if (e.codigo == SaidaOk)
             return autorizado(nome, e, chave);
-        if (incerto(e) && !chave.isEmpty())
+        if (incerto(e))
             return pendente(nome, e);
         const QString informada = campo(e.saida, QStringLiteral("Chave"));
         return concluir(nome, QStringLiteral("enviar"), Fim::Rejeitado, e, informada.isEmpty() ? chave : informada);

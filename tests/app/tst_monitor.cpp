@@ -220,6 +220,34 @@ private slots:
         QCOMPARE(requisicoes(QStringLiteral("MDFeRecepcaoEvento")), eventos + 1);
     }
 
+    // The reception dropped before the authority saw it: the job stays
+    // claimed; the next run consults the key, hears it is unknown and sends
+    // it then, under the same key.
+    void semRespostaFicaPendente()
+    {
+        const QString pasta = novaPasta(QStringLiteral("pendente"));
+        const QStringList umaVez{QStringLiteral("--uma-vez"), QStringLiteral("--intervalo"), QStringLiteral("100")};
+        const int recepcoes = requisicoes(QStringLiteral("MDFeRecepcaoSinc"));
+        QString chave;
+        depositar(pasta, QStringLiteral("queda.xml"), manifesto(306, chave));
+        QVERIFY(m_amb.sim.Falha("derrubar"));
+        ResultadoCli r = ExecutarCli(argumentos(pasta, umaVez));
+        QCOMPARE(r.codigo, 1);
+        QVERIFY2(r.erros.contains(QLatin1String("queda.xml: pendente")), qPrintable(r.erros));
+        QVERIFY(QFile::exists(QDir(pasta).filePath(QStringLiteral("processando/queda.xml"))));
+        QVERIFY(!QFile::exists(QDir(pasta).filePath(QStringLiteral("saida/queda.xml.resposta.json"))));
+
+        const int consultas = requisicoes(QStringLiteral("MDFeConsulta"));
+        r = ExecutarCli(argumentos(pasta, umaVez));
+        QVERIFY2(r.codigo == 0, qPrintable(r.saida + r.erros));
+        const QJsonObject j = resposta(QDir(pasta).filePath(QStringLiteral("saida/queda.xml.resposta.json")));
+        QCOMPARE(j.value(QLatin1String("cStat")).toInt(), 100);
+        QCOMPARE(j.value(QLatin1String("chave")).toString(), chave);
+        QCOMPARE(requisicoes(QStringLiteral("MDFeConsulta")), consultas + 1);
+        // The dropped one and the one that was answered.
+        QCOMPARE(requisicoes(QStringLiteral("MDFeRecepcaoSinc")), recepcoes + 2);
+    }
+
     // A wrong setting is refused at the start and never blamed on a file.
     void recusaAoIniciar_data()
     {
