@@ -35,7 +35,7 @@
 bool VigiaEntrada::Ignorado(const QString& nome)
 {
     return nome.startsWith(u'.') || nome.endsWith(QLatin1String(".tmp"), Qt::CaseInsensitive)
-           || nome.endsWith(QLatin1String(".part"), Qt::CaseInsensitive);
+        || nome.endsWith(QLatin1String(".part"), Qt::CaseInsensitive);
 }
 
 QStringList VigiaEntrada::Varrer()
@@ -47,9 +47,10 @@ QStringList VigiaEntrada::Varrer()
         const QString nome = info.fileName();
         if (Ignorado(nome))
             continue;
-        const Visto visto{info.size(), info.lastModified()};
+        const Visto visto { info.size(), info.lastModified() };
         const auto anterior = m_vistos.constFind(nome);
-        if (anterior != m_vistos.constEnd() && anterior->tamanho == visto.tamanho && anterior->alterado == visto.alterado)
+        if (anterior != m_vistos.constEnd() && anterior->tamanho == visto.tamanho
+            && anterior->alterado == visto.alterado)
             estaveis << nome;
         else
             agora.insert(nome, visto);
@@ -130,7 +131,8 @@ QString campo(const QString& texto, const QString& nome)
 // hearing it, or its answer was not kept. Such a job is tried again later.
 bool incerto(const Execucao& e)
 {
-    const auto etapa = [&e](EtapaErro x) { return e.erros.contains(QStringLiteral("Etapa: ") + EngineError::NomeEtapa(x)); };
+    const auto etapa
+        = [&e](EtapaErro x) { return e.erros.contains(QStringLiteral("Etapa: ") + EngineError::NomeEtapa(x)); };
     return e.codigo == SaidaRecusada && (etapa(EtapaErro::Envio) || etapa(EtapaErro::Gravacao));
 }
 
@@ -143,8 +145,8 @@ QString sufixoDocumento(const QString& chave)
 // "-cte.xml"), which it does before sending it; empty when there is none.
 QString chaveArquivada(const QString& pasta)
 {
-    const QStringList nomes =
-        QDir(pasta).entryList({QStringLiteral("*-mdfe.xml"), QStringLiteral("*-cte.xml")}, QDir::Files, QDir::Name);
+    const QStringList nomes
+        = QDir(pasta).entryList({ QStringLiteral("*-mdfe.xml"), QStringLiteral("*-cte.xml") }, QDir::Files, QDir::Name);
     for (const QString& nome : nomes) {
         const QString chave = nome.left(44);
         if (ChaveAcesso::Valida(chave) && nome.mid(44) == sufixoDocumento(chave) + QStringLiteral(".xml"))
@@ -158,7 +160,7 @@ QString chaveArquivada(const QString& pasta)
 QString imprimirPdf(const QString& xml, const QString& pdf)
 {
     QProcess p;
-    p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("imprimir"), xml, QStringLiteral("-o"), pdf});
+    p.start(QCoreApplication::applicationFilePath(), { QStringLiteral("imprimir"), xml, QStringLiteral("-o"), pdf });
     p.closeWriteChannel();
     if (!p.waitForFinished(PrazoImpressaoMs)) {
         p.kill();
@@ -176,7 +178,8 @@ bool lerPedido(const QString& caminho, QHash<QString, QString>& campos, QString&
 {
     QFile f(caminho);
     if (f.size() > TamanhoMaximoPedido) {
-        erro = QStringLiteral("O pedido tem mais de %1 KB: não é um pedido do monitor.").arg(TamanhoMaximoPedido / 1024);
+        erro
+            = QStringLiteral("O pedido tem mais de %1 KB: não é um pedido do monitor.").arg(TamanhoMaximoPedido / 1024);
         return false;
     }
     if (!f.open(QIODevice::ReadOnly)) {
@@ -190,7 +193,9 @@ bool lerPedido(const QString& caminho, QHash<QString, QString>& campos, QString&
             continue;
         const qsizetype igual = linha.indexOf(u'=');
         if (igual <= 0) {
-            erro = QStringLiteral("Linha %1 do pedido sem \"campo=valor\": %2").arg(i + 1).arg(linha.left(80));
+            erro = QStringLiteral("Linha %1 do pedido sem \"campo=valor\": %2. Corrija o pedido e deposite-o de novo.")
+                       .arg(i + 1)
+                       .arg(linha.left(80));
             return false;
         }
         campos.insert(linha.left(igual).trimmed().toLower(), linha.mid(igual + 1).trimmed());
@@ -203,8 +208,7 @@ enum class Fim { Ok, Rejeitado, Erro, Pendente };
 class Monitor
 {
 public:
-    Monitor(const QString& pasta, const QList<QPair<QString, QString>>& servico, QTextStream& saida,
-            QTextStream& erros)
+    Monitor(const QString& pasta, const QList<QPair<QString, QString>>& servico, QTextStream& saida, QTextStream& erros)
         : m_pasta(pasta)
         , m_servico(servico)
         , m_saida(saida)
@@ -216,7 +220,7 @@ public:
 
     bool Preparar(QString& erro) const
     {
-        for (const char* sub : {"entrada", "processando", "saida", "erros"})
+        for (const char* sub : { "entrada", "processando", "saida", "erros" })
             if (!QDir().mkpath(Sub(sub))) {
                 erro = QStringLiteral("Não foi possível criar a pasta %1: confira as permissões.")
                            .arg(QDir::toNativeSeparators(Sub(sub)));
@@ -224,7 +228,7 @@ public:
             }
         // A job folder whose file is gone belongs to a job already answered.
         const QDir processando(Sub("processando"));
-        for (const QString& d : processando.entryList({QStringLiteral("*.d")}, QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const QString& d : processando.entryList({ QStringLiteral("*.d") }, QDir::Dirs | QDir::NoDotAndDotDot))
             if (!QFileInfo::exists(processando.filePath(d.chopped(2))))
                 QDir(processando.filePath(d)).removeRecursively();
         return true;
@@ -248,9 +252,10 @@ public:
             return true;
         // Gone meanwhile: another hand took it.
         if (QFileInfo::exists(origem))
-            avisar(nome, QStringLiteral("não foi possível levá-lo para processando (%1); nova tentativa na próxima "
-                                        "varredura.")
-                             .arg(erro));
+            avisar(nome,
+                   QStringLiteral("não foi possível levá-lo para processando (%1); nova tentativa na próxima "
+                                  "varredura.")
+                       .arg(erro));
         return false;
     }
 
@@ -261,12 +266,16 @@ public:
         // means an earlier attempt may have sent something.
         const bool retomado = QFileInfo::exists(dir);
         if (!QDir().mkpath(dir))
-            return pendente(nome, QStringLiteral("Não foi possível criar a pasta %1.").arg(QDir::toNativeSeparators(dir)));
+            return pendente(nome,
+                            QStringLiteral("Não foi possível criar a pasta %1.").arg(QDir::toNativeSeparators(dir)));
         const QString arquivo = QDir(Sub("processando")).filePath(nome);
         if (nome.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
             return pedido(nome, arquivo, retomado);
         if (!nome.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
-            return erro(nome, QStringLiteral("O monitor só aceita documentos .xml e pedidos .txt."));
+            return erro(
+                nome,
+                QStringLiteral(
+                    "O monitor só aceita documentos .xml e pedidos .txt: deposite o arquivo com um desses nomes."));
         QString texto;
         QString raiz;
         QString motivo;
@@ -277,14 +286,21 @@ public:
         }
         const TipoDocumentoCli* tipo = TipoPorRaiz(raiz);
         if (!tipo || tipo->forma != FormaDocumento::Documento)
-            return erro(nome, QStringLiteral("Elemento raiz \"%1\" não é de um CT-e, CT-e OS ou MDF-e.").arg(raiz));
+            return erro(
+                nome,
+                QStringLiteral("Elemento raiz \"%1\" não é de um CT-e, CT-e OS ou MDF-e: deposite o documento a enviar "
+                               "(CTe, CTeOS, MDFe) ou o processado a imprimir.")
+                    .arg(raiz));
         if (tipo->processado)
             return imprimirProcessado(nome, arquivo);
         return enviar(nome, arquivo);
     }
 
 private:
-    QString trabalho(const QString& nome) const { return QDir(Sub("processando")).filePath(nome + QStringLiteral(".d")); }
+    QString trabalho(const QString& nome) const
+    {
+        return QDir(Sub("processando")).filePath(nome + QStringLiteral(".d"));
+    }
 
     // The command with the engine options and the job's folder.
     QStringList comando(const QStringList& argumentos, const QString& nome, const QString& uf = {}) const
@@ -304,9 +320,10 @@ private:
 
     Fim pendente(const QString& nome, const QString& motivo)
     {
-        avisar(nome, QStringLiteral("pendente, nova tentativa em %1 s (consultando a chave antes): %2")
-                         .arg(EsperaPendenteMs / 1000)
-                         .arg(motivo.trimmed()));
+        avisar(nome,
+               QStringLiteral("pendente, nova tentativa em %1 s (consultando a chave antes): %2")
+                   .arg(EsperaPendenteMs / 1000)
+                   .arg(motivo.trimmed()));
         return Fim::Pendente;
     }
 
@@ -319,7 +336,7 @@ private:
         const QString dir = trabalho(nome);
         QString chave = chaveArquivada(dir);
         if (!chave.isEmpty()) {
-            const Execucao c = rodar(comando({QStringLiteral("consultar"), chave}, nome));
+            const Execucao c = rodar(comando({ QStringLiteral("consultar"), chave }, nome));
             if (c.codigo == SaidaOk)
                 return autorizado(nome, c, chave);
             if (incerto(c))
@@ -328,7 +345,7 @@ private:
                 return concluir(nome, QStringLiteral("enviar"), Fim::Rejeitado, c, chave);
             // The authority never got it: it goes now, under the same key.
         }
-        const Execucao e = rodar(comando({QStringLiteral("enviar"), arquivo}, nome));
+        const Execucao e = rodar(comando({ QStringLiteral("enviar"), arquivo }, nome));
         chave = chaveArquivada(dir);
         if (e.codigo == SaidaOk)
             return autorizado(nome, e, chave);
@@ -370,25 +387,28 @@ private:
             return erro(nome, motivo);
         const QString acao = campos.value(QStringLiteral("acao"));
         static const QHash<QString, QStringList> permitidos = {
-            {QStringLiteral("consultar"), {}},
-            {QStringLiteral("imprimir"), {}},
-            {QStringLiteral("cancelar"), {QStringLiteral("protocolo"), QStringLiteral("justificativa")}},
-            {QStringLiteral("encerrar"),
-             {QStringLiteral("protocolo"), QStringLiteral("municipio"), QStringLiteral("uf"), QStringLiteral("data"),
-              QStringLiteral("terceiro")}},
+            { QStringLiteral("consultar"), {} },
+            { QStringLiteral("imprimir"), {} },
+            { QStringLiteral("cancelar"), { QStringLiteral("protocolo"), QStringLiteral("justificativa") } },
+            { QStringLiteral("encerrar"),
+              { QStringLiteral("protocolo"), QStringLiteral("municipio"), QStringLiteral("uf"), QStringLiteral("data"),
+                QStringLiteral("terceiro") } },
         };
         if (!permitidos.contains(acao))
             return erro(nome, QStringLiteral("Informe acao=consultar, cancelar, encerrar ou imprimir."));
         for (auto i = campos.cbegin(); i != campos.cend(); ++i)
             if (i.key() != QLatin1String("acao") && i.key() != QLatin1String("chave")
                 && !permitidos.value(acao).contains(i.key()))
-                return erro(nome, QStringLiteral("Campo \"%1\" não existe em acao=%2.").arg(i.key(), acao));
+                return erro(nome,
+                            QStringLiteral("Campo \"%1\" não existe em acao=%2: corrija o pedido e deposite-o de novo.")
+                                .arg(i.key(), acao));
         // The key names files: 44 digits with a right check digit only.
         const QString chave = campos.value(QStringLiteral("chave"));
         if (!ChaveAcesso::Valida(chave))
-            return erro(nome, QStringLiteral("Informe chave= com a chave de acesso de 44 dígitos (a informada é "
-                                             "inválida: \"%1\").")
-                                  .arg(chave.left(60)));
+            return erro(nome,
+                        QStringLiteral("Informe chave= com a chave de acesso de 44 dígitos (a informada é "
+                                       "inválida: \"%1\").")
+                            .arg(chave.left(60)));
         const QString arquivado = QDir(Sub("saida")).filePath(chave + sufixoDocumento(chave) + QStringLiteral(".xml"));
         if (acao == QLatin1String("imprimir")) {
             if (!QFileInfo::exists(arquivado))
@@ -410,19 +430,19 @@ private:
                 && !ArquivoDuravel::Gravar(QDir(trabalho(nome)).filePath(QFileInfo(arquivado).fileName()), f.readAll(),
                                            falha))
                 return pendente(nome, falha);
-            return executar(nome, acao, comando({acao, chave}, nome), chave);
+            return executar(nome, acao, comando({ acao, chave }, nome), chave);
         }
-        QStringList argumentos{acao, chave};
+        QStringList argumentos { acao, chave };
         for (const QString& c : permitidos.value(acao))
             if (campos.contains(c) && c != QLatin1String("uf"))
                 argumentos << QStringLiteral("--") + c + u'=' + campos.value(c);
         if (retomado) {
             // An earlier attempt may have registered the event: the key's
             // situation says so before it is sent again.
-            const Execucao c = rodar(comando({QStringLiteral("consultar"), chave}, nome));
+            const Execucao c = rodar(comando({ QStringLiteral("consultar"), chave }, nome));
             const int cStat = campo(c.saida, QStringLiteral("cStat")).toInt();
-            const bool feito = acao == QLatin1String("cancelar") ? cStat == 101 || cStat == 151 || cStat == 155
-                                                                  : cStat == 132;
+            const bool feito
+                = acao == QLatin1String("cancelar") ? cStat == 101 || cStat == 151 || cStat == 155 : cStat == 132;
             if (c.codigo == SaidaOk && feito)
                 return concluir(nome, acao, Fim::Ok, c, chave);
             if (incerto(c))
@@ -483,9 +503,9 @@ private:
                 return pendente(nome, falha);
             arquivos.append(arquivo);
         }
-        static const char* const Status[] = {"ok", "rejeitado", "erro", "pendente"};
-        QJsonObject resposta{{QStringLiteral("arquivo"), nome},
-                             {QStringLiteral("status"), QLatin1String(Status[static_cast<int>(fim)])}};
+        static const char* const Status[] = { "ok", "rejeitado", "erro", "pendente" };
+        QJsonObject resposta { { QStringLiteral("arquivo"), nome },
+                               { QStringLiteral("status"), QLatin1String(Status[static_cast<int>(fim)]) } };
         if (!acao.isEmpty())
             resposta.insert(QStringLiteral("acao"), acao);
         const int cStat = campo(e.saida, QStringLiteral("cStat")).toInt();
@@ -537,7 +557,7 @@ QString conferirOpcoes(const ArgumentosCli& a)
     const QString ambiente = a.valor(QStringLiteral("--ambiente"));
     if (ambiente != QLatin1String("1") && ambiente != QLatin1String("2"))
         return QStringLiteral("Informe --ambiente 1 (produção) ou 2 (homologação).");
-    for (const char* opcao : {"--servicos", "--ca", "--schemas"}) {
+    for (const char* opcao : { "--servicos", "--ca", "--schemas" }) {
         const QString valor = a.valor(QLatin1String(opcao));
         if (!valor.isEmpty() && !QFileInfo::exists(valor))
             return QStringLiteral("%1: %2 não encontrado.").arg(QLatin1String(opcao), valor);
@@ -583,24 +603,26 @@ int executaMonitorar(const ArgumentosCli& a, QTextStream& saida, QTextStream& er
     const bool umaVez = a.tem(QStringLiteral("--uma-vez"));
     const QString pasta = a.argumento();
     if (!QFileInfo(pasta).isDir())
-        return UsoIncorreto(erros, QStringLiteral("A pasta %1 não existe: crie-a ou informe outra.")
-                                       .arg(QDir::toNativeSeparators(pasta)));
+        return UsoIncorreto(
+            erros,
+            QStringLiteral("A pasta %1 não existe: crie-a ou informe outra.").arg(QDir::toNativeSeparators(pasta)));
     if (const QString problema = conferirOpcoes(a); !problema.isEmpty())
         return UsoIncorreto(erros, problema);
     if (const QString problema = conferirCertificado(a, erros); !problema.isEmpty())
         return Recusado(erros, problema);
 
     QList<QPair<QString, QString>> servico;
-    for (const char* opcao : {"--uf", "--ambiente", "--pfx", "--senha-arquivo", "--servicos", "--ca", "--schemas"})
+    for (const char* opcao : { "--uf", "--ambiente", "--pfx", "--senha-arquivo", "--servicos", "--ca", "--schemas" })
         if (a.tem(QLatin1String(opcao)))
-            servico.append({QLatin1String(opcao), a.valor(QLatin1String(opcao))});
+            servico.append({ QLatin1String(opcao), a.valor(QLatin1String(opcao)) });
 
     // Two monitors on one folder would both resume the same claimed files.
     QLockFile trava(QDir(pasta).filePath(QStringLiteral(".obrantel-monitor.lock")));
     trava.setStaleLockTime(0);
     if (!trava.tryLock(0))
-        return Recusado(erros, QStringLiteral("Outro monitor já usa a pasta %1: pare-o antes de iniciar este.")
-                                   .arg(QDir::toNativeSeparators(pasta)));
+        return Recusado(erros,
+                        QStringLiteral("Outro monitor já usa a pasta %1: pare-o antes de iniciar este.")
+                            .arg(QDir::toNativeSeparators(pasta)));
 
     Monitor monitor(pasta, servico, saida, erros);
     QString problema;
@@ -649,7 +671,7 @@ int executaMonitorar(const ArgumentosCli& a, QTextStream& saida, QTextStream& er
         esperar(intervalo);
     }
     for (const QString& nome : vigia.EmGravacao())
-        erros << nome << ": ainda em gravação, não foi processado.\n";
+        erros << nome << ": ainda em gravação; será processado na próxima execução.\n";
 
     std::signal(SIGTERM, anteriorTerm);
     std::signal(SIGINT, anteriorInt);

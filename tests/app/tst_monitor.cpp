@@ -62,19 +62,28 @@ class TstMonitor : public QObject
 
     QStringList argumentos(const QString& pasta, const QStringList& extra) const
     {
-        return QStringList{QStringLiteral("monitorar"), pasta, QStringLiteral("--uf"), QStringLiteral("SP"),
-                           QStringLiteral("--ambiente"), QStringLiteral("2"), QStringLiteral("--pfx"), m_amb.c.a1,
-                           QStringLiteral("--senha-arquivo"), m_amb.c.arquivoSenha, QStringLiteral("--servicos"),
-                           m_amb.sim.Arquivo(QStringLiteral("MDFeServicos.ini")), QStringLiteral("--ca"),
-                           m_amb.sim.caServidor()}
-               + extra;
+        return QStringList { QStringLiteral("monitorar"),
+                             pasta,
+                             QStringLiteral("--uf"),
+                             QStringLiteral("SP"),
+                             QStringLiteral("--ambiente"),
+                             QStringLiteral("2"),
+                             QStringLiteral("--pfx"),
+                             m_amb.c.a1,
+                             QStringLiteral("--senha-arquivo"),
+                             m_amb.c.arquivoSenha,
+                             QStringLiteral("--servicos"),
+                             m_amb.sim.Arquivo(QStringLiteral("MDFeServicos.ini")),
+                             QStringLiteral("--ca"),
+                             m_amb.sim.caServidor() }
+        + extra;
     }
 
     void iniciar(QProcess& monitor, const QString& pasta, int intervalo) const
     {
         monitor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         monitor.start(PastasTeste::Bin() + QStringLiteral("/obrantel-cli"),
-                      argumentos(pasta, {QStringLiteral("--intervalo"), QString::number(intervalo)}));
+                      argumentos(pasta, { QStringLiteral("--intervalo"), QString::number(intervalo) }));
         QVERIFY(monitor.waitForStarted(10000));
     }
 
@@ -120,8 +129,8 @@ private slots:
         gravar(QDir(pasta).filePath(QStringLiteral("entrada/.chegando.xml")), "<MDF");
         gravar(QDir(pasta).filePath(QStringLiteral("entrada/chegando.xml.part")), "<MDF");
 
-        ResultadoCli r = ExecutarCli(argumentos(pasta, {QStringLiteral("--uma-vez"), QStringLiteral("--intervalo"),
-                                                        QStringLiteral("200")}));
+        ResultadoCli r = ExecutarCli(
+            argumentos(pasta, { QStringLiteral("--uma-vez"), QStringLiteral("--intervalo"), QStringLiteral("200") }));
         // The broken file is an error of its own: the run says so.
         QVERIFY2(r.codigo == 1, qPrintable(r.saida + r.erros));
         const QDir saida(QDir(pasta).filePath(QStringLiteral("saida")));
@@ -142,7 +151,7 @@ private slots:
 
         // Files still being written stay where they are; nothing stays claimed.
         QCOMPARE(QDir(QDir(pasta).filePath(QStringLiteral("entrada"))).entryList(QDir::Files | QDir::Hidden),
-                 (QStringList{QStringLiteral(".chegando.xml"), QStringLiteral("chegando.xml.part")}));
+                 (QStringList { QStringLiteral(".chegando.xml"), QStringLiteral("chegando.xml.part") }));
         QVERIFY(QDir(QDir(pasta).filePath(QStringLiteral("processando")))
                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
                     .isEmpty());
@@ -153,8 +162,8 @@ private slots:
         depositar(pasta, QStringLiteral("estranho.txt"), "acao=apagar\nchave=" + chave.toLatin1());
         // A processed document dropped is printed.
         depositar(pasta, QStringLiteral("reimpressao.xml"), ler(saida.filePath(chave + QStringLiteral("-mdfe.xml"))));
-        r = ExecutarCli(argumentos(pasta, {QStringLiteral("--uma-vez"), QStringLiteral("--intervalo"),
-                                           QStringLiteral("200")}));
+        r = ExecutarCli(
+            argumentos(pasta, { QStringLiteral("--uma-vez"), QStringLiteral("--intervalo"), QStringLiteral("200") }));
         QCOMPARE(r.codigo, 1);
         j = resposta(saida.filePath(QStringLiteral("situacao.txt.resposta.json")));
         QVERIFY2(j.value(QLatin1String("status")).toString() == QLatin1String("ok"), qPrintable(r.saida + r.erros));
@@ -166,8 +175,9 @@ private slots:
         QCOMPARE(j.value(QLatin1String("status")).toString(), QStringLiteral("erro"));
         QVERIFY(j.value(QLatin1String("mensagem")).toString().contains(QLatin1String("acao=consultar")));
         QVERIFY(QFile::exists(QDir(pasta).filePath(QStringLiteral("erros/estranho.txt"))));
-        QCOMPARE(resposta(saida.filePath(QStringLiteral("reimpressao.xml.resposta.json"))).value(QLatin1String("status")),
-                 QStringLiteral("ok"));
+        QCOMPARE(
+            resposta(saida.filePath(QStringLiteral("reimpressao.xml.resposta.json"))).value(QLatin1String("status")),
+            QStringLiteral("ok"));
         QVERIFY(ler(saida.filePath(QStringLiteral("reimpressao.pdf"))).startsWith("%PDF"));
     }
 
@@ -178,13 +188,14 @@ private slots:
     {
         const QString pasta = novaPasta(QStringLiteral("eventos"));
         const QDir saida(QDir(pasta).filePath(QStringLiteral("saida")));
-        const QStringList umaVez{QStringLiteral("--uma-vez"), QStringLiteral("--intervalo"), QStringLiteral("100")};
+        const QStringList umaVez { QStringLiteral("--uma-vez"), QStringLiteral("--intervalo"), QStringLiteral("100") };
         QString chave;
         depositar(pasta, QStringLiteral("m.xml"), manifesto(304, chave));
         ResultadoCli r = ExecutarCli(argumentos(pasta, umaVez));
         QVERIFY2(r.codigo == 0, qPrintable(r.saida + r.erros));
-        const QString protocolo =
-            resposta(saida.filePath(QStringLiteral("m.xml.resposta.json"))).value(QLatin1String("protocolo")).toString();
+        const QString protocolo = resposta(saida.filePath(QStringLiteral("m.xml.resposta.json")))
+                                      .value(QLatin1String("protocolo"))
+                                      .toString();
         QVERIFY(QFile::remove(saida.filePath(chave + QStringLiteral("-mdfe.pdf"))));
 
         const QByteArray campos = "chave=" + chave.toLatin1() + "\nprotocolo=" + protocolo.toLatin1() + '\n';
@@ -210,7 +221,8 @@ private slots:
         r = ExecutarCli(argumentos(pasta, umaVez));
         QCOMPARE(r.codigo, 1);
         j = resposta(saida.filePath(QStringLiteral("c-fim.txt.resposta.json")));
-        QVERIFY2(j.value(QLatin1String("status")).toString() == QLatin1String("ok"), QJsonDocument(j).toJson().constData());
+        QVERIFY2(j.value(QLatin1String("status")).toString() == QLatin1String("ok"),
+                 QJsonDocument(j).toJson().constData());
         QCOMPARE(j.value(QLatin1String("cStat")).toInt(), 132);
         j = resposta(saida.filePath(QStringLiteral("d-cancela.txt.resposta.json")));
         QCOMPARE(j.value(QLatin1String("status")).toString(), QStringLiteral("rejeitado"));
@@ -226,7 +238,7 @@ private slots:
     void semRespostaFicaPendente()
     {
         const QString pasta = novaPasta(QStringLiteral("pendente"));
-        const QStringList umaVez{QStringLiteral("--uma-vez"), QStringLiteral("--intervalo"), QStringLiteral("100")};
+        const QStringList umaVez { QStringLiteral("--uma-vez"), QStringLiteral("--intervalo"), QStringLiteral("100") };
         const int recepcoes = requisicoes(QStringLiteral("MDFeRecepcaoSinc"));
         QString chave;
         depositar(pasta, QStringLiteral("queda.xml"), manifesto(306, chave));
@@ -254,10 +266,11 @@ private slots:
         QTest::addColumn<QStringList>("extra");
         QTest::addColumn<int>("codigo");
         QTest::addColumn<QString>("mensagem");
-        QTest::newRow("intervalo") << QStringList{QStringLiteral("--intervalo"), QStringLiteral("10")} << 2
+        QTest::newRow("intervalo") << QStringList { QStringLiteral("--intervalo"), QStringLiteral("10") } << 2
                                    << QStringLiteral("--intervalo");
-        QTest::newRow("uf") << QStringList{QStringLiteral("--uf"), QStringLiteral("XX")} << 2 << QStringLiteral("--uf");
-        QTest::newRow("senha") << QStringList{QStringLiteral("--senha-arquivo"), QStringLiteral("senha-errada.txt")}
+        QTest::newRow("uf") << QStringList { QStringLiteral("--uf"), QStringLiteral("XX") } << 2
+                            << QStringLiteral("--uf");
+        QTest::newRow("senha") << QStringList { QStringLiteral("--senha-arquivo"), QStringLiteral("senha-errada.txt") }
                                << 1 << QStringLiteral("senha");
     }
 
@@ -270,7 +283,7 @@ private slots:
         gravar(m_amb.dir.filePath(QStringLiteral("senha-errada.txt")), "nao-e-esta\n");
         QString chave;
         depositar(pasta, QStringLiteral("intocado.xml"), manifesto(305, chave));
-        QStringList args = argumentos(pasta, {QStringLiteral("--uma-vez")});
+        QStringList args = argumentos(pasta, { QStringLiteral("--uma-vez") });
         // The row's option replaces the good one.
         const qsizetype i = args.indexOf(extra.first());
         if (i >= 0)
@@ -301,7 +314,7 @@ private slots:
             f.write("<infMDFe>");
         }
         QVERIFY(vigia.Varrer().isEmpty());
-        QCOMPARE(vigia.Varrer(), QStringList{QStringLiteral("lote.xml")});
+        QCOMPARE(vigia.Varrer(), QStringList { QStringLiteral("lote.xml") });
         QCOMPARE(vigia.EmGravacao(), QStringList());
         QVERIFY(vigia.Varrer().isEmpty());
         // Rewritten with the same size: the modification time tells.
@@ -310,7 +323,7 @@ private slots:
         QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
         f.close();
         QVERIFY(vigia.Varrer().isEmpty());
-        QCOMPARE(vigia.Varrer(), QStringList{QStringLiteral("lote.xml")});
+        QCOMPARE(vigia.Varrer(), QStringList { QStringLiteral("lote.xml") });
     }
 
     // A running monitor against a manifest written slowly in place: taken
@@ -335,7 +348,7 @@ private slots:
             }
         }
         // A second monitor on the same folder is refused.
-        const ResultadoCli outro = ExecutarCli(argumentos(pasta, {QStringLiteral("--uma-vez")}));
+        const ResultadoCli outro = ExecutarCli(argumentos(pasta, { QStringLiteral("--uma-vez") }));
         QCOMPARE(outro.codigo, 1);
         QVERIFY2(outro.erros.contains(QLatin1String("Outro monitor")), qPrintable(outro.erros));
 
@@ -365,8 +378,8 @@ private slots:
         iniciar(monitor, pasta, 100);
         QString chave;
         depositar(pasta, QStringLiteral("morto.xml"), manifesto(303, chave));
-        const QString assinado = QDir(pasta).filePath(QStringLiteral("processando/morto.xml.d/") + chave
-                                                      + QStringLiteral("-mdfe.xml"));
+        const QString assinado
+            = QDir(pasta).filePath(QStringLiteral("processando/morto.xml.d/") + chave + QStringLiteral("-mdfe.xml"));
         QVERIFY(QTest::qWaitFor(
             [&] { return QFile::exists(assinado) && requisicoes(QStringLiteral("MDFeRecepcaoSinc")) > recepcoes; },
             30000));
@@ -375,8 +388,8 @@ private slots:
         QVERIFY(QFile::exists(QDir(pasta).filePath(QStringLiteral("processando/morto.xml"))));
         QVERIFY(!QFile::exists(QDir(pasta).filePath(QStringLiteral("saida/morto.xml.resposta.json"))));
 
-        const ResultadoCli r = ExecutarCli(argumentos(pasta, {QStringLiteral("--uma-vez"), QStringLiteral("--intervalo"),
-                                                              QStringLiteral("100")}));
+        const ResultadoCli r = ExecutarCli(
+            argumentos(pasta, { QStringLiteral("--uma-vez"), QStringLiteral("--intervalo"), QStringLiteral("100") }));
         QVERIFY2(r.codigo == 0, qPrintable(r.saida + r.erros));
         const QJsonObject j = resposta(QDir(pasta).filePath(QStringLiteral("saida/morto.xml.resposta.json")));
         QCOMPARE(j.value(QLatin1String("status")).toString(), QStringLiteral("ok"));
