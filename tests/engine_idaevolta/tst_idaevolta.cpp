@@ -209,6 +209,7 @@ private slots:
     void mdfeVoltaComoFoiLido_data();
     void mdfeVoltaComoFoiLido();
     void documentoDoProgramaSegueFormatado();
+    void modaisLidosParaImpressao();
     void chaveQueNaoConfereEAvisada();
     void assinadoContinuaValido_data();
     void assinadoContinuaValido();
@@ -415,6 +416,55 @@ void TstIdaEVolta::documentoDoProgramaSegueFormatado()
     w2.GerarXml();
     QVERIFY2(!w2.Xml().contains(QLatin1String("<vTotTrib>")), qPrintable(w2.Xml()));
     QVERIFY(w2.Xml().contains(QLatin1String("<vTPrest>1600.00</vTPrest>")));
+}
+
+// What the prints read of the modals the program never fills.
+void TstIdaEVolta::modaisLidosParaImpressao()
+{
+    const QString cte = BaseCTe(ve400, false, true);
+    const auto ler = [&](const char* codigo, const QString& grupo) {
+        TCTe c;
+        TCTeXmlReader leitor(c);
+        const QString xml
+            = Aplicar(cte,
+                      { { "<modal>01</modal>", QStringLiteral("<modal>%1</modal>").arg(QLatin1String(codigo)) },
+                        { kRodoCTe, grupo },
+                        { "T14:05:00+00:00</dhEmi>", "T14:05:00-00:00</dhEmi>" } });
+        if (!leitor.LerXml(xml))
+            qWarning() << leitor.Erro();
+        return c;
+    };
+    const TCTe aereo = ler("02", kAereo);
+    QCOMPARE(aereo.ide.modal, mdAereo);
+    QCOMPARE(aereo.infCTeNorm.aereo.nMinu, QStringLiteral("000000123"));
+    QCOMPARE(aereo.infCTeNorm.aereo.dPrevAereo, QDate(2025, 1, 12));
+    QCOMPARE(aereo.infCTeNorm.aereo.cInfManu, (QStringList { QStringLiteral("01"), QStringLiteral("99") }));
+    QCOMPARE(aereo.infCTeNorm.aereo.tarifa.CL, QStringLiteral("G"));
+    // "-00:00" is UTC: the date is read, and the key still agrees.
+    QCOMPARE(aereo.ide.dhEmi, QDateTime(QDate(2025, 1, 10), QTime(14, 5), Qt::UTC));
+    const TCTe ferrov = ler("04", kFerrov);
+    QCOMPARE(ferrov.infCTeNorm.ferrov.tpTraf, QStringLiteral("2"));
+    QCOMPARE(ferrov.infCTeNorm.ferrov.respFat, QStringLiteral("1"));
+    QCOMPARE(ferrov.infCTeNorm.ferrov.fluxo, QStringLiteral("FLX-1"));
+    const TCTe duto = ler("05", kDuto);
+    QCOMPARE(duto.infCTeNorm.duto.vTar, Decimal(12));
+    QCOMPARE(duto.infCTeNorm.duto.dFim, QDate(2025, 1, 12));
+    const TCTe multimodal = ler("06", kMultimodal);
+    QCOMPARE(multimodal.infCTeNorm.multimodal.COTM, QStringLiteral("123456"));
+    QCOMPARE(multimodal.infCTeNorm.multimodal.nApol, QStringLiteral("A1"));
+    QString chave = QStringLiteral("(não gerado)");
+    ReescreverCTe(Aplicar(cte, { { "T14:05:00+00:00</dhEmi>", "T14:05:00-00:00</dhEmi>" } }), ve400, false, &chave);
+    QCOMPARE(chave, QString());
+
+    TMDFe m;
+    TMDFeXmlReader leitor(m);
+    QVERIFY(leitor.LerXml(Aplicar(TrocarElemento(BaseMDFe(true), QStringLiteral("rodo"), kFerrovMDFe + kAereoMDFe),
+                                  { { "<modal>1</modal>", "<modal>4</modal>" } })));
+    QCOMPARE(m.infModal.ferrov.qVag, 1);
+    QCOMPARE(m.infModal.ferrov.dhTrem, QDateTime(QDate(2025, 1, 10), QTime(10, 0), Qt::UTC));
+    QCOMPARE(m.infModal.ferrov.vag.Count(), 1);
+    QCOMPARE(m.infModal.ferrov.vag[0].pesoR.Texto(), QStringLiteral("12.500"));
+    QCOMPARE(m.infModal.aereo.nVoo, QStringLiteral("AB1234"));
 }
 
 // The reader keeps the Id it read; the writer tells the key the content gives.

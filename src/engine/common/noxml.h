@@ -100,11 +100,14 @@ inline QTime Hor(No pai, const char* nome)
 }
 
 // With an offset the value keeps it; without (layout 2.00) it is local time.
+// "-00:00" is UTC as "+00:00" is (Qt reads only the latter).
 inline QDateTime DH(No pai, const char* nome)
 {
-    const QString t = Txt(pai, nome).trimmed();
+    QString t = Txt(pai, nome).trimmed();
     if (t.isEmpty())
         return {};
+    if (t.endsWith(QLatin1String("-00:00")))
+        t.replace(t.size() - 6, 1, QLatin1Char('+'));
     return QDateTime::fromString(t, Qt::ISODate);
 }
 

@@ -19,6 +19,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 
 #include <vector>
@@ -631,6 +632,52 @@ struct TBalsa {
     bool operator==(const TBalsa&) const = default;
 };
 
+// The modals the program only reads (documents of other systems), for the
+// prints; written back from outroModalXml as they were read.
+struct TTarifaAereo {
+    QString CL;
+    QString cTar;
+    Decimal vTar;
+    bool operator==(const TTarifaAereo&) const = default;
+};
+
+struct TAereo {
+    QString nMinu;
+    QString nOCA;
+    QDate dPrevAereo;
+    QString xDime;
+    QStringList cInfManu;
+    TTarifaAereo tarifa;
+    bool operator==(const TAereo&) const = default;
+};
+
+struct TFerrov {
+    QString tpTraf; // 0 own, 1 mutual traffic, 2 and 3 with another railway
+    QString respFat;
+    QString ferrEmi;
+    Decimal vFrete;
+    QString chCTeFerroOrigem;
+    QString fluxo;
+    bool operator==(const TFerrov&) const = default;
+};
+
+struct TDuto {
+    Decimal vTar;
+    QDate dIni;
+    QDate dFim;
+    bool operator==(const TDuto&) const = default;
+};
+
+struct TMultimodal {
+    QString COTM;
+    QString indNegociavel;
+    QString xSeg;
+    QString CNPJSeg;
+    QString nApol;
+    QString nAver;
+    bool operator==(const TMultimodal&) const = default;
+};
+
 struct TAquav {
     Decimal vPrest;
     Decimal vAFRMM;
@@ -781,6 +828,10 @@ struct TInfCTeNorm {
     TDocAnt docAnt;
     TRodo rodo;
     TAquav aquav;
+    TAereo aereo;
+    TFerrov ferrov;
+    TDuto duto;
+    TMultimodal multimodal;
     // The modal element as read when it is not the road modal (air, waterway,
     // rail, pipeline, multimodal), written back unchanged.
     QString outroModalXml;

@@ -516,6 +516,44 @@ void Leitura::DocAnt(No n)
 
 void Leitura::Modal(No n)
 {
+    if (No a = Filho(n, "aereo")) {
+        TAereo& ae = c.infCTeNorm.aereo;
+        ae.nMinu = Txt(a, "nMinu");
+        ae.nOCA = Txt(a, "nOCA");
+        ae.dPrevAereo = Dat(a, "dPrevAereo");
+        No nat = Filho(a, "natCarga");
+        ae.xDime = Txt(nat, "xDime");
+        ParaCada(nat, "cInfManu", [&](No m) { ae.cInfManu << Conteudo(m); });
+        No t = Filho(a, "tarifa");
+        ae.tarifa.CL = Txt(t, "CL");
+        ae.tarifa.cTar = Txt(t, "cTar");
+        ae.tarifa.vTar = Dec(t, "vTar");
+    }
+    if (No f = Filho(n, "ferrov")) {
+        TFerrov& fe = c.infCTeNorm.ferrov;
+        fe.tpTraf = Txt(f, "tpTraf");
+        No m = Filho(f, "trafMut");
+        fe.respFat = Txt(m, "respFat");
+        fe.ferrEmi = Txt(m, "ferrEmi");
+        fe.vFrete = Dec(m, "vFrete");
+        fe.chCTeFerroOrigem = Txt(m, "chCTeFerroOrigem");
+        fe.fluxo = Txt(f, "fluxo");
+    }
+    if (No d = Filho(n, "duto")) {
+        c.infCTeNorm.duto.vTar = Dec(d, "vTar");
+        c.infCTeNorm.duto.dIni = Dat(d, "dIni");
+        c.infCTeNorm.duto.dFim = Dat(d, "dFim");
+    }
+    if (No m = Filho(n, "multimodal")) {
+        TMultimodal& mm = c.infCTeNorm.multimodal;
+        mm.COTM = Txt(m, "COTM");
+        mm.indNegociavel = Txt(m, "indNegociavel");
+        No s = Filho(m, "seg");
+        mm.xSeg = Txt(Filho(s, "infSeg"), "xSeg");
+        mm.CNPJSeg = Txt(Filho(s, "infSeg"), "CNPJ");
+        mm.nApol = Txt(s, "nApol");
+        mm.nAver = Txt(s, "nAver");
+    }
     for (No m = n ? n->children : nullptr; m; m = m->next) {
         if (m->type == XML_ELEMENT_NODE && !Nome(m, "rodo") && !Nome(m, "rodoOS")) {
             c.infCTeNorm.outroModalXml = XmlLido::Marcacao(m);

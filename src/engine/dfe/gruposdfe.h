@@ -42,7 +42,6 @@ struct TInfRespTec {
 // Authorisation protocol; not part of the signed document. Each family adds
 // its key element (chCTe, chMDFe).
 struct TProtocoloDFe {
-    QString Id; // infProt/@Id, when the authority gave one
     TTipoAmbiente tpAmb = taHomologacao;
     QString verAplic;
     QDateTime dhRecbto;
@@ -50,5 +49,6 @@ struct TProtocoloDFe {
     QString digVal;
     int cStat = 0;
     QString xMotivo;
+    QString Id; // infProt/@Id, when the authority gave one
     bool operator==(const TProtocoloDFe&) const = default;
 };

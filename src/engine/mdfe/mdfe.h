@@ -205,9 +205,58 @@ struct TRodoMDFe {
     bool operator==(const TRodoMDFe&) const = default;
 };
 
+// The modals the program only reads (manifests of other systems), for the
+// prints; written back from outroModalXml as they were read.
+struct TAereoMDFe {
+    QString nac;
+    QString matr;
+    QString nVoo;
+    QString cAerEmb;
+    QString cAerDes;
+    QDate dVoo;
+    bool operator==(const TAereoMDFe&) const = default;
+};
+
+struct TAquavMDFe {
+    QString irin;
+    QString tpEmb;
+    QString cEmbar;
+    QString xEmbar;
+    QString nViag;
+    QString cPrtEmb;
+    QString cPrtDest;
+    QString prtTrans;
+    QString tpNav;
+    bool operator==(const TAquavMDFe&) const = default;
+};
+
+struct TVagaoMDFe {
+    Decimal pesoBC;
+    Decimal pesoR;
+    QString tpVag;
+    QString serie;
+    QString nVag;
+    QString nSeq;
+    Decimal TU;
+    bool operator==(const TVagaoMDFe&) const = default;
+};
+
+struct TFerrovMDFe {
+    QString xPref;
+    QDateTime dhTrem;
+    QString xOri;
+    QString xDest;
+    int qVag = 0;
+    TColecao<TVagaoMDFe> vag;
+    bool operator==(const TFerrovMDFe&) const = default;
+};
+
 struct TInfModalMDFe {
     double versaoModal = 3.00;
     TRodoMDFe rodo;
+    TAereoMDFe aereo;
+    TAquavMDFe aquav;
+    TFerrovMDFe ferrov;
     // An air, waterway or rail modal element as read,
     // written back unchanged: the program fills only the road modal.
     QString outroModalXml;

@@ -52,6 +52,7 @@ private:
     void Ide(No n);
     void Emit(No n);
     void Rodo(No n);
+    void OutrosModais(No modal);
     void InfANTT(No n);
     void InfDoc(No n);
     void Seg(No n);
@@ -71,6 +72,7 @@ void Leitura::Documento(No raiz)
     if (No modal = Filho(inf, "infModal")) {
         c.infModal.versaoModal = Atrib(modal, "versaoModal").toDouble();
         Rodo(Filho(modal, "rodo"));
+        OutrosModais(modal);
         for (No m = modal->children; m; m = m->next) {
             if (m->type == XML_ELEMENT_NODE && !Nome(m, "rodo")) {
                 c.infModal.outroModalXml = XmlLido::Marcacao(m);
@@ -304,6 +306,50 @@ void Leitura::Tot(No n)
     t.vCarga = Dec(n, "vCarga");
     t.cUnid = Enum<TUnidMed>(n, "cUnid");
     t.qCarga = Dec(n, "qCarga");
+}
+
+void Leitura::OutrosModais(No modal)
+{
+    if (No a = Filho(modal, "aereo")) {
+        TAereoMDFe& ae = c.infModal.aereo;
+        ae.nac = Txt(a, "nac");
+        ae.matr = Txt(a, "matr");
+        ae.nVoo = Txt(a, "nVoo");
+        ae.cAerEmb = Txt(a, "cAerEmb");
+        ae.cAerDes = Txt(a, "cAerDes");
+        ae.dVoo = Dat(a, "dVoo");
+    }
+    if (No a = Filho(modal, "aquav")) {
+        TAquavMDFe& aq = c.infModal.aquav;
+        aq.irin = Txt(a, "irin");
+        aq.tpEmb = Txt(a, "tpEmb");
+        aq.cEmbar = Txt(a, "cEmbar");
+        aq.xEmbar = Txt(a, "xEmbar");
+        aq.nViag = Txt(a, "nViag");
+        aq.cPrtEmb = Txt(a, "cPrtEmb");
+        aq.cPrtDest = Txt(a, "cPrtDest");
+        aq.prtTrans = Txt(a, "prtTrans");
+        aq.tpNav = Txt(a, "tpNav");
+    }
+    if (No f = Filho(modal, "ferrov")) {
+        TFerrovMDFe& fe = c.infModal.ferrov;
+        No t = Filho(f, "trem");
+        fe.xPref = Txt(t, "xPref");
+        fe.dhTrem = DH(t, "dhTrem");
+        fe.xOri = Txt(t, "xOri");
+        fe.xDest = Txt(t, "xDest");
+        fe.qVag = Int(t, "qVag");
+        ParaCada(f, "vag", [&](No v) {
+            TVagaoMDFe& g = fe.vag.New();
+            g.pesoBC = Dec(v, "pesoBC");
+            g.pesoR = Dec(v, "pesoR");
+            g.tpVag = Txt(v, "tpVag");
+            g.serie = Txt(v, "serie");
+            g.nVag = Txt(v, "nVag");
+            g.nSeq = Txt(v, "nSeq");
+            g.TU = Dec(v, "TU");
+        });
+    }
 }
 
 void Leitura::Protocolo(No prot)
