@@ -523,6 +523,31 @@ void TstIdaEVolta::assinadoContinuaValido()
     QVERIFY2(!erros.contains(QLatin1Char('%')), qPrintable(erros));
     QCOMPARE(QString::fromUtf8(C14N(saida)), QString::fromUtf8(C14N(assinado)));
     QVERIFY2(Xmlsec(saida, elemento, veredito), qPrintable(veredito));
+
+    // Authorised later: written with its protocol, the signed element is still
+    // the one read.
+    QString processado;
+    if (familia == QLatin1String("CTe")) {
+        TCTe c;
+        TCTeXmlReader leitor(c);
+        QVERIFY(leitor.LerXml(assinado));
+        CTeFixtures::SimularAutorizacao(c);
+        TCTeXmlWriter w(c, CTeFixtures::Opcoes(ve400));
+        w.GerarXml();
+        processado = w.Xml();
+    } else {
+        TMDFe m;
+        TMDFeXmlReader leitor(m);
+        QVERIFY(leitor.LerXml(assinado));
+        MDFeFixtures::SimularAutorizacao(m);
+        TMDFeXmlWriter w(m, MDFeFixtures::Opcoes());
+        w.GerarXml();
+        processado = w.Xml();
+    }
+    QVERIFY(processado.contains(QLatin1String("<nProt>")));
+    QCOMPARE(AssinaturaXml::CanonicoDoElemento(processado, elemento),
+             AssinaturaXml::CanonicoDoElemento(assinado, elemento));
+    QVERIFY2(Xmlsec(processado, elemento, veredito), qPrintable(veredito));
 }
 
 // Exit codes and messages of regerar for what it must not write.
@@ -567,7 +592,8 @@ void TstIdaEVolta::regerarRecusa()
     QCOMPARE(saida.isEmpty(), codigo != 0);
 }
 
-// Signing a document whose Id names another key than its content is refused.
+// Signing a document whose Id names another key than its content is refused;
+// validating it warns.
 void TstIdaEVolta::assinarRecusaChaveQueNaoConfere()
 {
     const QString base = BaseCTe(ve400, false, false);
@@ -584,6 +610,20 @@ void TstIdaEVolta::assinarRecusaChaveQueNaoConfere()
     QCOMPARE(codigo, 1);
     QVERIFY2(err.contains(QStringLiteral("não confere com os dados do documento")), qPrintable(err));
     QVERIFY(out.isEmpty());
+
+    // validar: the schemas accept it; the key is a warning.
+    out.clear();
+    err.clear();
+    const QString processado = BaseCTe(ve400, false, true);
+    const int validado
+        = executaCli({ QStringLiteral("validar"),
+                       Gravar(QStringLiteral("validar"), QString(processado).replace(id, kOutraChaveCTe)) },
+                     s, e);
+    s.flush();
+    e.flush();
+    QVERIFY2(validado == 0, qPrintable(out + err));
+    QVERIFY2(out.contains(QStringLiteral("XML válido")), qPrintable(out + err));
+    QVERIFY2(err.contains(QStringLiteral("Aviso: A chave de acesso do Id")), qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TstIdaEVolta)

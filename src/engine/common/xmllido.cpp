@@ -74,6 +74,11 @@ QString Normal(const QString& t)
 
 } // namespace
 
+bool XmlLido::Envelope(QStringView nome)
+{
+    return nome.endsWith(QLatin1String("Proc")) || nome.startsWith(QLatin1String("proc"));
+}
+
 QString XmlLido::Passo(const QString& caminhoPai, QStringView nome, int posicao)
 {
     QString s = caminhoPai;
@@ -88,8 +93,19 @@ QString XmlLido::Passo(const QString& caminhoPai, QStringView nome, int posicao)
 XmlLido XmlLido::DeElemento(const _xmlNode* raiz)
 {
     XmlLido l;
-    if (raiz && raiz->type == XML_ELEMENT_NODE)
+    if (!raiz || raiz->type != XML_ELEMENT_NODE)
+        return l;
+    if (!Envelope(Nome(raiz))) {
         Registrar(raiz, Passo(QString(), Nome(raiz), 1), l.m_folhas, l.m_grupos);
+        return l;
+    }
+    QHash<QString, int> contagem;
+    for (const xmlNode* f = raiz->children; f; f = f->next) {
+        if (f->type != XML_ELEMENT_NODE)
+            continue;
+        const QString nome = Nome(f);
+        Registrar(f, Passo(QString(), nome, ++contagem[nome]), l.m_folhas, l.m_grupos);
+    }
     return l;
 }
 

@@ -4,8 +4,11 @@
 // gives what was read (empty elements, zeros, number forms, texts). A model
 // filled by the program itself has none, and the writer formats its values.
 //
-// An element is named by its path from the root, each step with its position
-// among the siblings of the same name: "/CTe[1]/infCte[1]/ide[1]/cUF[1]".
+// An element is named by its path from the document element, each step with
+// its position among the siblings of the same name:
+// "/CTe[1]/infCte[1]/ide[1]/cUF[1]". A processing wrapper (cteProc, mdfeProc)
+// is no step: a document read plain and written with its protocol, or the
+// other way round, still finds what was read.
 
 #include <QHash>
 #include <QSet>
@@ -33,6 +36,9 @@ public:
 
     // The element's markup as read (a group the model does not carry).
     static QString Marcacao(const _xmlNode* elemento);
+
+    // cteProc, cteOSProc, mdfeProc, procCTe, ...
+    static bool Envelope(QStringView nome);
 
     static QString Passo(const QString& caminhoPai, QStringView nome, int posicao);
 

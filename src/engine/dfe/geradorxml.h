@@ -282,8 +282,9 @@ public:
             m_xml += QLatin1Char('>');
         }
         ++m_nivel;
+        // The wrapper of a processed document is no step of the paths.
         if (m_lido)
-            m_pilha.push_back(Nivel{Contar(tag), {}});
+            m_pilha.push_back(m_pilha.size() == 1 && XmlLido::Envelope(QString(tag)) ? Nivel{} : Nivel{Contar(tag), {}});
     }
 
     void Fecha(QLatin1String tag)
