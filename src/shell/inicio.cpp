@@ -12,11 +12,11 @@
 #include "shell/frmsenha.h"
 #include "shell/instanciaunica.h"
 #include "shell/janelas.h"
+#include "backup/ligabackupbanco.h"
 #include "dataui/interfacejanelas.h"
 #include "mdfe/ligamdfe.h"
+#include "output/ligabackupxml.h"
 #include "output/ligaemail.h"
-#include "backupxml/ligabackupxml.h"
-#include "backupbanco/ligabackupbanco.h"
 #include "shell/processos.h"
 
 #include <QApplication>
@@ -96,7 +96,11 @@ int executaObrantel(QApplication& app)
     try {
         // An old structure is brought up to date by the updater, in parallel with the login.
         if (dm.EstruturaAntiga())
+#ifdef Q_OS_WIN
+            iniciaSemEsperar(QDir(pasta).filePath(QStringLiteral("movelindra.exe")));
+#else
             iniciaSemEsperar(QDir(pasta).filePath(QStringLiteral("movelindra")));
+#endif
     } catch (const DataError& e) {
         KDialog(QStringLiteral("Erro ao verificar a estrutura do banco de dados"), TituloErro, QStringLiteral("ERRO"),
                 e.mensagem());

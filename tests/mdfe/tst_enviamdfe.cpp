@@ -342,7 +342,7 @@ private slots:
         const int antes = ultimoNumero();
         const QString programa = QDir(m_banco->pasta()).filePath(QStringLiteral("obrantel-cli"));
         QVERIFY(QFile::exists(programa) || QFile::copy(PastasTeste::Bin() + QStringLiteral("/obrantel-cli"), programa));
-        // The embedded database is opened by one process at a time.
+        // Let go of the database, so nothing this process holds shapes the command line's run.
         dm().fechaConexoes();
         const auto executa = [&](const QStringList& extra) {
             QProcess p;

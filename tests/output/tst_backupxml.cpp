@@ -6,8 +6,8 @@
 
 #include "tests/support/bancoteste.h"
 
-#include "backupxml/frmbackupxml.h"
-#include "backupxml/ligabackupxml.h"
+#include "output/frmbackupxml.h"
+#include "output/ligabackupxml.h"
 #include "data/dm.h"
 #include "data/interfaceusuario.h"
 #include "data/sessao.h"

@@ -1,6 +1,6 @@
-#include "backupbanco/frmmma_backup.h"
+#include "backup/frmmma_backup.h"
 
-#include "backupbanco/servicobanco.h"
+#include "backup/servicobanco.h"
 #include "data/dataerror.h"
 #include "data/dm.h"
 #include "data/execucaosql.h"

@@ -1,4 +1,4 @@
-#include "movelindra/atualizaestrutura.h"
+#include "updater/atualizaestrutura.h"
 
 #include "common/inifile.h"
 #include "data/dataerror.h"

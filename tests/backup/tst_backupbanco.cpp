@@ -3,8 +3,8 @@
 // and the server's backup and restore services on the embedded engine and
 // on the Firebird server that scripts/test starts.
 
-#include "backupbanco/backupbanco.h"
-#include "backupbanco/servicobanco.h"
+#include "backup/backupbanco.h"
+#include "backup/servicobanco.h"
 #include "common/arquivoduravel.h"
 #include "data/criacaobanco.h"
 #include "data/dataerror.h"

@@ -1,5 +1,5 @@
 #include "data/firebirdembutido.h"
-#include "movelindra/frmprincipal.h"
+#include "updater/frmprincipal.h"
 
 #include <QApplication>
 

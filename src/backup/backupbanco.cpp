@@ -1,4 +1,4 @@
-#include "backupbanco/backupbanco.h"
+#include "backup/backupbanco.h"
 
 #include "common/arquivoduravel.h"
 

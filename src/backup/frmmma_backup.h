@@ -6,7 +6,7 @@
 // opens and closes. The server's work and the archive run on a worker: the
 // window keeps painting and shows the phases as they come.
 
-#include "backupbanco/backupbanco.h"
+#include "backup/backupbanco.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
-#include "movelindra/frmprincipal.h"
+#include "updater/frmprincipal.h"
 
 #include "data/dataerror.h"
-#include "movelindra/atualizaestrutura.h"
+#include "updater/atualizaestrutura.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 // "Sair" to the database backup window. Inline, so that only the shell
 // compiles it.
 
-#include "backupbanco/frmmma_backup.h"
+#include "backup/frmmma_backup.h"
 #include "data/dm.h"
 #include "shell/janelas.h"
 

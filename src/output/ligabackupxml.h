@@ -2,7 +2,7 @@
 // Wires the main window's "Backup XML" entry to the archive window. Inline,
 // so that only the shell compiles it.
 
-#include "backupxml/frmbackupxml.h"
+#include "output/frmbackupxml.h"
 #include "data/dm.h"
 #include "shell/janelas.h"
 

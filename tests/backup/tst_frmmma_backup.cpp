@@ -3,9 +3,9 @@
 // alone, the archive list, the restore from a double-click, a hostile
 // archive, and the exit mode that backs up by itself.
 
-#include "backupbanco/backupbanco.h"
-#include "backupbanco/frmmma_backup.h"
-#include "backupbanco/ligabackupbanco.h"
+#include "backup/backupbanco.h"
+#include "backup/frmmma_backup.h"
+#include "backup/ligabackupbanco.h"
 #include "common/arquivoduravel.h"
 #include "data/criacaobanco.h"
 #include "data/execucaosql.h"

@@ -1,4 +1,4 @@
-#include "backupxml/frmbackupxml.h"
+#include "output/frmbackupxml.h"
 
 #include "data/dataerror.h"
 #include "data/dm.h"

@@ -1,4 +1,4 @@
-#include "backupbanco/servicobanco.h"
+#include "backup/servicobanco.h"
 
 #include "data/dataerror.h"
 

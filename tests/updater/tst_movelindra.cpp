@@ -4,8 +4,8 @@
 
 #include "common/arquivoduravel.h"
 #include "data/criacaobanco.h"
-#include "movelindra/atualizaestrutura.h"
-#include "movelindra/frmprincipal.h"
+#include "updater/atualizaestrutura.h"
+#include "updater/frmprincipal.h"
 #include "tests/support/bancoteste.h"
 #include "tests/support/pastasteste.h"
 

@@ -1,4 +1,4 @@
-#include "backupxml/backupxml.h"
+#include "output/backupxml.h"
 
 #include "common/arquivoduravel.h"
 

@@ -3,7 +3,7 @@
 // two zip files for the accountant and sends them through the e-mail window.
 // The packing runs on a worker; the window waits with the status window up.
 
-#include "backupxml/backupxml.h"
+#include "output/backupxml.h"
 
 #include <QDialog>
 
