@@ -9,7 +9,7 @@
 #include "data/criacaobanco.h"
 #include "data/dataerror.h"
 #include "data/execucaosql.h"
-#include "tests/backupbanco/zipteste.h"
+#include "tests/backup/zipteste.h"
 #include "tests/support/bancoteste.h"
 
 #include <QDir>

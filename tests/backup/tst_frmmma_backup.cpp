@@ -10,7 +10,7 @@
 #include "data/criacaobanco.h"
 #include "data/execucaosql.h"
 #include "data/interfaceusuario.h"
-#include "tests/backupbanco/zipteste.h"
+#include "tests/backup/zipteste.h"
 #include "tests/support/bancoteste.h"
 
 #include <QCheckBox>
