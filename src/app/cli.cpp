@@ -5,8 +5,6 @@
 #include "common/arquivoduravel.h"
 #include "common/func.h"
 #include "common/xmlseguro.h"
-#include "data/criacaobanco.h"
-#include "data/dataerror.h"
 #include "engine/common/assinaturaxml.h"
 #include "engine/common/certificado.h"
 #include "engine/common/configuracoes.h"
@@ -24,21 +22,6 @@ namespace {
 int versao(const ArgumentosCli&, QTextStream& saida, QTextStream&)
 {
     saida << Func::VersaoPrograma() << "\n";
-    return SaidaOk;
-}
-
-int criarBanco(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
-{
-    const bool demo = a.tem(QStringLiteral("--demo"));
-    ConexaoBanco conexao;
-    conexao.caminhoBanco = a.argumento();
-    conexao.senha = qEnvironmentVariable("OBRANTEL_SYSDBA_PASSWORD");
-    try {
-        CriacaoBanco::criaBanco(conexao, demo);
-    } catch (const DataError& e) {
-        return Recusado(erros, e.mensagem());
-    }
-    saida << "Banco criado: " << conexao.caminhoBanco << (demo ? " (com dados de demonstração)" : "") << "\n";
     return SaidaOk;
 }
 
@@ -164,8 +147,20 @@ struct ComandoCli {
     QString nome;
     DeclaracaoCli declaracao;
     QString descricao; // usage lines after the syntax
-    ExecucaoCli executar;
+    ExecucaoCli executar; // none in the light program for a heavy command
+    bool pesado;
 };
+
+// A heavy command needs the database, HTTP or printing. The light program
+// links none of them: there such a command is only named, with its options
+// for the usage text, and main() hands it to obrantel-cli-completo. This
+// table is the one place that says which command is which.
+#ifdef OBRANTEL_CLI_LEVE
+#define PESADO(executar) nullptr, true
+#else
+#define PESADO(executar) executar, true
+#endif
+#define LEVE(executar) executar, false
 
 OpcaoCli obrigatoria(const QString& nome, const QString& valor, const QString& faltando = {})
 {
@@ -196,98 +191,101 @@ const std::vector<ComandoCli>& Comandos()
 {
     const auto q = [](const char* texto) { return QString::fromUtf8(texto); };
     static const std::vector<ComandoCli> comandos = {
-        {q("versao"), {}, q("mostra a versão do programa"), versao},
+        {q("versao"), {}, q("mostra a versão do programa"), LEVE(versao)},
         {q("criar-banco"),
          {q("CAMINHO.fdb"), q("Informe o caminho do banco a criar."), {opcional(q("--demo"))}},
          q("cria um banco novo com a estrutura completa (motor embarcado);\n"
            "--demo inclui a empresa, o usuário e as tabelas de demonstração"),
-         criarBanco},
+         PESADO(executaCriarBanco)},
         {q("regerar"),
          {q("ENTRADA.xml"), q("Informe o arquivo XML de entrada."), {opcional(q("-o"), q("SAIDA.xml"))}},
-         q("lê um CT-e, CT-e OS ou MDF-e (com ou sem protocolo) e o grava de novo"), executaRegerar},
+         q("lê um CT-e, CT-e OS ou MDF-e (com ou sem protocolo) e o grava de novo"), LEVE(executaRegerar)},
         {q("assinar"),
          {q("ENTRADA.xml"),
           q("Informe --pfx ARQ.pfx e um único arquivo XML."),
           {obrigatoria(q("--pfx"), q("ARQ.pfx"), q("Informe --pfx ARQ.pfx e um único arquivo XML.")),
            opcional(q("--senha-arquivo"), q("ARQ")), opcional(q("-o"), q("SAIDA.xml"))}},
          q("assina CTe, CTeOS, MDFe, eventoCTe, eventoMDFe ou inutCTe"),
-         assinar},
+         LEVE(assinar)},
         {q("verificar"),
          {q("ARQ.xml"), q("Informe um único arquivo XML."), {opcional(q("--ca"), q("ARQ.pem"))}},
          q("confere a assinatura (e o protocolo) do documento e mostra o signatário;\n"
            "--ca acrescenta uma autoridade certificadora confiável às do sistema"),
-         verificar},
+         LEVE(verificar)},
         {q("validar"),
          {q("ARQ.xml"), q("Informe um único arquivo XML."), {opcional(q("--schemas"), q("PASTA"))}},
-         q("valida pelos Schemas (documento e modal, evento e detalhe)"), validar},
+         q("valida pelos Schemas (documento e modal, evento e detalhe)"), LEVE(validar)},
         {q("certificado"),
          {{}, {}, {obrigatoria(q("--pfx"), q("ARQ.pfx"), q("Informe somente --pfx ARQ.pfx.")),
                    opcional(q("--senha-arquivo"), q("ARQ"))}},
-         q("mostra os dados do certificado"), certificado},
+         q("mostra os dados do certificado"), LEVE(certificado)},
         {q("status"),
          {{}, {}, {obrigatoria(q("--modelo"), q("cte|cteos|mdfe"), q("Informe --modelo cte, cteos ou mdfe.")),
                    opcional(q("--versao"), q("3.00|4.00"))}, &OpcoesServico},
-         q("consulta o status do serviço da SEFAZ (cStat e xMotivo)"), executaStatus},
+         q("consulta o status do serviço da SEFAZ (cStat e xMotivo)"), PESADO(executaStatus)},
         {q("enviar"), {q("ARQ.xml"), q("Informe o arquivo XML a enviar."), {Pasta}, &OpcoesServico},
-         q("assina, valida e envia um CT-e, CT-e OS ou MDF-e"), executaEnviar},
+         q("assina, valida e envia um CT-e, CT-e OS ou MDF-e"), PESADO(executaEnviar)},
         {q("consultar"), {Chave, SemChave, {Pasta}, &OpcoesServico},
          q("consulta a situação do CT-e, CT-e OS ou MDF-e na SEFAZ;\n"
            "o arquivo da chave na pasta, se houver, é atualizado"),
-         executaConsultar},
+         PESADO(executaConsultar)},
         {q("cancelar"),
          {Chave, SemChave,
           {obrigatoria(q("--protocolo"), q("N")), obrigatoria(q("--justificativa"), q("TEXTO")), Pasta},
           &OpcoesServico},
-         q("cancela o CT-e, CT-e OS ou MDF-e por evento"), executaCancelar},
+         q("cancela o CT-e, CT-e OS ou MDF-e por evento"), PESADO(executaCancelar)},
         {q("carta-correcao"),
          {Chave, SemChave,
           {obrigatoria(q("--grupo"), q("G")), obrigatoria(q("--campo"), q("C")), obrigatoria(q("--valor"), q("V")),
            opcional(q("--item"), q("N")), opcional(q("--sequencia"), q("N")), Pasta},
           &OpcoesServico},
-         q("envia uma carta de correção do CT-e"), executaCartaCorrecao},
+         q("envia uma carta de correção do CT-e"), PESADO(executaCartaCorrecao)},
         {q("inutilizar"),
          {{}, {},
           {obrigatoria(q("--modelo"), q("57|67")), obrigatoria(q("--serie"), q("S")), obrigatoria(q("--inicio"), q("N")),
            obrigatoria(q("--fim"), q("N")), obrigatoria(q("--ano"), q("AA")),
            obrigatoria(q("--justificativa"), q("TEXTO")), opcional(q("--cnpj"), q("CNPJ")), Pasta},
           &OpcoesServico},
-         q("inutiliza uma faixa de números (sem --cnpj, o do certificado)"), executaInutilizar},
+         q("inutiliza uma faixa de números (sem --cnpj, o do certificado)"), PESADO(executaInutilizar)},
         {q("encerrar"),
          {Chave, SemChave,
           {obrigatoria(q("--protocolo"), q("N")), obrigatoria(q("--municipio"), q("IBGE")),
            opcional(q("--data"), q("AAAA-MM-DD")), opcional(q("--terceiro"), q("sim|nao")), Pasta},
           &OpcoesServico},
-         q("encerra o MDF-e na UF e município de encerramento (--uf)"), executaEncerrar},
+         q("encerra o MDF-e na UF e município de encerramento (--uf)"), PESADO(executaEncerrar)},
         {q("incluir-condutor"),
          {Chave, SemChave,
           {obrigatoria(q("--nome"), q("NOME")), obrigatoria(q("--cpf"), q("CPF")), opcional(q("--sequencia"), q("N")),
            Pasta},
           &OpcoesServico},
-         q("inclui um condutor no MDF-e"), executaIncluirCondutor},
+         q("inclui um condutor no MDF-e"), PESADO(executaIncluirCondutor)},
         {q("enviar-mdfe"),
          {{}, {},
           {obrigatoria(q("--codigo"), q("N"), q("Informe --codigo N, o código do MDF-e.")), opcional(q("--empresa"), q("N")),
            opcional(q("--servicos"), q("ARQ.ini")), opcional(q("--ca"), q("ARQ.pem")), opcional(q("--schemas"), q("PASTA"))}},
          q("envia o MDF-e gravado no banco de trelvandoso.ini (empresa 1 sem --empresa),\n"
            "grava o retorno no banco e o DAMDFE em PDF"),
-         executaEnviarMDFe},
+         PESADO(executaEnviarMDFe)},
         {q("nao-encerrados"), {{}, {}, {obrigatoria(q("--cnpj"), q("CNPJ")), Pasta}, &OpcoesServico},
-         q("lista os MDF-e autorizados e ainda não encerrados do CNPJ"), executaNaoEncerrados},
+         q("lista os MDF-e autorizados e ainda não encerrados do CNPJ"), PESADO(executaNaoEncerrados)},
         {q("imprimir"),
          {q("ARQ.xml"),
           q("Informe o arquivo XML a imprimir."),
           {obrigatoria(q("-o"), q("SAIDA.pdf"), q("Informe o PDF de saída com -o SAIDA.pdf.")),
            opcional(q("--evento"), q("EVENTO.xml")), opcional(q("--paisagem")), opcional(q("--cancelada"))}},
-         q("DACTE, DAMDFE ou a impressão do evento (procEventoCTe/procEventoMDFe) em PDF"), executaImprimir},
+         q("DACTE, DAMDFE ou a impressão do evento (procEventoCTe/procEventoMDFe) em PDF"), PESADO(executaImprimir)},
         {q("monitorar"),
          {q("PASTA"), q("Informe a pasta a monitorar."), {opcional(q("--intervalo"), q("MS")), opcional(q("--uma-vez"))},
           &OpcoesServico},
          q("processa os documentos e pedidos deixados em PASTA/entrada (docs/monitor.md);\n"
            "--uma-vez processa o que está lá e termina"),
-         executaMonitorar},
+         PESADO(executaMonitorar)},
     };
     return comandos;
 }
+
+#undef PESADO
+#undef LEVE
 
 const ComandoCli* procurarComando(const QString& nome)
 {
@@ -336,6 +334,12 @@ QString UsoDoComando(const QString& comando)
     if (c->declaracao.grupo)
         uso += c->declaracao.grupo->titulo + QStringLiteral(": ") + SintaxeOpcoes(c->declaracao.grupo->opcoes) + u'\n';
     return uso;
+}
+
+bool ComandoPesado(const QString& comando)
+{
+    const ComandoCli* c = procurarComando(comando);
+    return c && c->pesado;
 }
 
 int executaCli(const QStringList& argumentos, QTextStream& saida, QTextStream& erros)

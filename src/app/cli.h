@@ -15,6 +15,10 @@ enum CodigoSaida : int { SaidaOk = 0, SaidaRecusada = 1, SaidaUsoIncorreto = 2 }
 // Runs one command; `argumentos` excludes the program name.
 int executaCli(const QStringList& argumentos, QTextStream& saida, QTextStream& erros);
 
+// True for a command that needs the database, HTTP or printing: the light
+// obrantel-cli hands it to obrantel-cli-completo, which links them.
+bool ComandoPesado(const QString& comando);
+
 // "Uso: obrantel-cli <comando> <sintaxe>"; empty for an unknown command.
 QString UsoDoComando(const QString& comando);
 
@@ -44,6 +48,8 @@ int executaNaoEncerrados(const ArgumentosCli& a, QTextStream& saida, QTextStream
 int executaImprimir(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros);
 // A stored manifest sent from the database (clienviarmdfe.cpp).
 int executaEnviarMDFe(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros);
+// A new database file (clicriarbanco.cpp).
+int executaCriarBanco(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros);
 // Reading and writing a document again (cliregerar.cpp).
 int executaRegerar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros);
 

@@ -1,28 +1,65 @@
+// obrantel-cli: the commands that need neither the database, nor HTTP, nor
+// printing run here, in a program that links none of them and so starts in
+// a few milliseconds. Any other command runs in obrantel-cli-completo beside
+// it, with the same arguments and environment.
+
 #include "app/cli.h"
-#include "data/firebirdembutido.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
+#include <QDir>
+#include <QFile>
 
+#ifdef Q_OS_WIN
+#include <QProcess>
+#else
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
-#include <memory>
+#endif
+
+#include <vector>
+
+namespace {
+
+// On POSIX the full program replaces this one (same process, so a service
+// manager or a caller waiting on it sees no difference); on Windows it runs
+// as a child whose exit status becomes ours. Returns only on failure.
+int executaCompleto(std::vector<char*> argumentos, QTextStream& erros)
+{
+    const QString programa =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("obrantel-cli-completo"));
+#ifdef Q_OS_WIN
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.setInputChannelMode(QProcess::ForwardedInputChannel);
+    p.start(programa + QStringLiteral(".exe"), QCoreApplication::arguments().mid(1));
+    if (p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit)
+        return p.exitCode();
+    const QString motivo = p.errorString();
+    Q_UNUSED(argumentos);
+#else
+    const QByteArray caminho = QFile::encodeName(programa);
+    argumentos.front() = const_cast<char*>(caminho.constData());
+    argumentos.push_back(nullptr);
+    execv(caminho.constData(), argumentos.data());
+    const QString motivo = QString::fromLocal8Bit(std::strerror(errno));
+#endif
+    erros << "Não foi possível executar " << QDir::toNativeSeparators(programa) << ": " << motivo
+          << ". Reinstale o programa: obrantel-cli-completo deve estar na mesma pasta que o obrantel-cli.\n";
+    return SaidaRecusada;
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
-    // Printing lays text out with fonts, which needs the GUI application;
-    // without a display it draws off screen (also for the DAMDFE of
-    // enviar-mdfe). The other commands stay
-    // console-only.
-    std::unique_ptr<QCoreApplication> app;
-    if (argc > 1 && (std::strcmp(argv[1], "imprimir") == 0 || std::strcmp(argv[1], "enviar-mdfe") == 0)) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    configuraFirebirdEmbutido(QCoreApplication::applicationDirPath());
+    // The arguments as given, before Qt sees them.
+    const std::vector<char*> argumentos(argv, argv + argc);
+    QCoreApplication app(argc, argv);
     QTextStream saida(stdout);
     QTextStream erros(stderr);
+    if (argumentos.size() > 1 && ComandoPesado(QString::fromLocal8Bit(argumentos[1])))
+        return executaCompleto(argumentos, erros);
     return executaCli(QCoreApplication::arguments().mid(1), saida, erros);
 }
