@@ -193,6 +193,11 @@ const QString kFerrovMDFe = QStringLiteral(
     "<qVag>1</qVag></trem><vag><pesoBC>12</pesoBC><pesoR>12.500</pesoR><serie>ABC</serie><nVag>1</nVag>"
     "<TU>0.00</TU></vag></ferrov>");
 
+// The authorised-access request of other systems (layout 4.00 CT-e, MDF-e).
+const QString kInfPAA = QStringLiteral(
+    "<infPAA><CNPJPAA>15975348000171</CNPJPAA><PAASignature><SignatureValue>c2lnbmF0dXJl</SignatureValue>"
+    "<RSAKeyValue><Modulus>bW9kdWx1cw==</Modulus><Exponent>AQAB</Exponent></RSAKeyValue></PAASignature></infPAA>");
+
 // A document key that is not the one its content gives (another number).
 const QString kOutraChaveCTe = QStringLiteral("35250111222333000181570010000099991102030404");
 
@@ -313,6 +318,10 @@ void TstIdaEVolta::cteVoltaComoFoiLido_data()
                          { "<vDoc>100.00</vDoc>", "<vDoc>0.00</vDoc>" },
                          { "<qCarga>42.0000</qCarga>", "<qCarga>42</qCarga>" } })
             << procOS << QString();
+        if (v == ve400)
+            linha("pedido de acesso autorizado")
+                << Aplicar(cte, { { "</infRespTec>", QStringLiteral("</infRespTec>") + kInfPAA } }) << procCTe
+                << QString();
         if (v == ve400) // not schema-valid, but nothing is made up for it
             linha("CT-e OS sem CRT") << Aplicar(os, { { "<CRT>3</CRT>", "" } }) << QString() << QString();
         // Every other modal, as the published modal schemas have it.
@@ -367,6 +376,29 @@ void TstIdaEVolta::mdfeVoltaComoFoiLido_data()
             "<dhIniViagem>2025-01-10T18:00:00-00:00</dhIniViagem>" },
           { "<vValePed>45.50</vValePed>", "<vValePed>45.5</vValePed>" },
           { "<infProt>", "<infProt Id=\"MDFe935250000012345\">" } }) << QString();
+    QTest::newRow("documentos, contrato, pagamento e pedidos que o programa não preenche")
+        << Aplicar(mdfe,
+                   { { "<infNFe><chNFe>35250111222333000181550010000001231000000012</chNFe></infNFe>",
+                       "<infNFe><chNFe>35250111222333000181550010000001231000000012</chNFe>"
+                       "<SegCodBarra>123456789012345678901234567890123456</SegCodBarra><indReentrega>1</indReentrega>"
+                       "<infUnidTransp><tpUnidTransp>1</tpUnidTransp><idUnidTransp>ABC1D23</idUnidTransp>"
+                       "<qtdRat>1</qtdRat></infUnidTransp><peri><nONU>1203</nONU><qTotProd>10 litros</qTotProd></peri>"
+                       "</infNFe>" },
+                     { "</infCTe></infMunDescarga>",
+                       "</infCTe><infMDFeTransp><chMDFe>35250111222333000181580010000000241102030401</chMDFe>"
+                       "<indReentrega>1</indReentrega></infMDFeTransp></infMunDescarga>" },
+                     { "<infContratante><CNPJ>12345678000195</CNPJ></infContratante>",
+                       "<infContratante><CNPJ>12345678000195</CNPJ><infContrato><NroContrato>C-1</NroContrato>"
+                       "<vContratoGlobal>0.00</vContratoGlobal></infContrato></infContratante>" },
+                     { "<vContrato>1545.50</vContrato><indPag>1</indPag>",
+                       "<vContrato>1545.50</vContrato><indAltoDesemp>1</indAltoDesemp><indPag>1</indPag>"
+                       "<vAdiant>100.00</vAdiant>" },
+                     { "</infPrazo><infBanc>", "</infPrazo><tpAntecip>0</tpAntecip><infBanc>" },
+                     { "</infRespTec>",
+                       QStringLiteral("</infRespTec><infSolicNFF><xSolic>Pedido de nota</xSolic>"
+                                      "</infSolicNFF>")
+                           + kInfPAA } })
+        << QString();
     QTest::newRow("infANTT e infAdic vazios")
         << TrocarElemento(TrocarElemento(mdfe, QStringLiteral("infANTT"), QStringLiteral("<infANTT/>")),
                           QStringLiteral("infAdic"), QStringLiteral("<infAdic/>"))

@@ -122,6 +122,16 @@ QString XmlLido::Marcacao(const _xmlNode* elemento)
     return s;
 }
 
+QString XmlLido::MarcacaoApos(const _xmlNode* elemento)
+{
+    QString s;
+    for (const xmlNode* n = elemento ? elemento->next : nullptr; n; n = n->next) {
+        if (n->type == XML_ELEMENT_NODE)
+            s += Marcacao(n);
+    }
+    return s;
+}
+
 const QString* XmlLido::Texto(const QString& caminho) const
 {
     const auto it = m_folhas.constFind(caminho);

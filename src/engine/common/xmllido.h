@@ -36,6 +36,8 @@ public:
 
     // The element's markup as read (a group the model does not carry).
     static QString Marcacao(const _xmlNode* elemento);
+    // The markup of the elements that follow `elemento` in its parent.
+    static QString MarcacaoApos(const _xmlNode* elemento);
 
     // cteProc, cteOSProc, mdfeProc, procCTe, ...
     static bool Envelope(QStringView nome);

@@ -864,11 +864,6 @@ struct TInfCteAnu {
 
 // ---------------------------------------------------------------- closing groups
 
-struct TInfSolicNFF {
-    QString xSolic;
-    bool operator==(const TInfSolicNFF&) const = default;
-};
-
 struct TInfCTeSupl {
     QString qrCodCTe;
     bool operator==(const TInfCTeSupl&) const = default;
@@ -903,6 +898,8 @@ public:
     TColecao<TAutXML> autXML;
     TInfRespTec infRespTec;
     TInfSolicNFF infSolicNFF;
+    // infPAA (layout 4.00) as read, written back unchanged.
+    QString infPAAXml;
     TInfCTeSupl infCTeSupl;
     TProcCTe procCTe;
     TSignature signature;

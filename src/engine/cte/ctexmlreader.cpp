@@ -100,6 +100,7 @@ void Leitura::Documento(No raiz)
     }
     if (No s = Filho(inf, "infSolicNFF"))
         c.infSolicNFF.xSolic = Txt(s, "xSolic");
+    c.infPAAXml = XmlLido::Marcacao(Filho(inf, "infPAA"));
     if (No s = Filho(raiz, "infCTeSupl"))
         c.infCTeSupl.qrCodCTe = Txt(s, "qrCodCTe");
     Assinatura(Filho(raiz, "Signature"));

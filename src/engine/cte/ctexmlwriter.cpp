@@ -195,6 +195,8 @@ bool GeracaoCTe::Gerar()
         g.Str("#330", L("xSolic"), 2, V400() ? 8000 : 2000, Obr, c.infSolicNFF.xSolic, "Solicitação do pedido de emissão da NFF", true);
         g.Fecha(L("infSolicNFF"));
     }
+    if (V400() && !c.infPAAXml.isEmpty())
+        g.Bruto(L("infPAA"), c.infPAAXml);
     g.Fecha(L("infCte"));
     if (!V200())
         GerarInfCTeSupl();

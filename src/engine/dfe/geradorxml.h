@@ -254,10 +254,12 @@ public:
     // a group written back even when the model leaves it empty.
     bool Lido(QLatin1String tag) const { return m_lido && m_lido->Presente(Caminho(tag)); }
 
-    // An element kept as read, written back unchanged (a group the model does
-    // not carry).
+    // Elements kept as read, written back unchanged (groups the model does
+    // not carry); nothing for an empty text.
     void Bruto(QLatin1String tag, const QString& xml)
     {
+        if (xml.isEmpty())
+            return;
         Contar(tag);
         if (m_escrever) {
             Identacao();

@@ -41,6 +41,12 @@ struct TInfRespTec {
 
 // Authorisation protocol; not part of the signed document. Each family adds
 // its key element (chCTe, chMDFe).
+// Request for the issue of a fiscal note (layout 4.00 CT-e, MDF-e 3.00).
+struct TInfSolicNFF {
+    QString xSolic;
+    bool operator==(const TInfSolicNFF&) const = default;
+};
+
 struct TProtocoloDFe {
     TTipoAmbiente tpAmb = taHomologacao;
     QString verAplic;

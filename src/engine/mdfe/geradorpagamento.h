@@ -25,10 +25,14 @@ inline void EscreverInfPag(Gerador& g, const TInfPag& p)
         g.Fecha(L("Comp"));
     }
     g.Dec("#M076", L("vContrato"), 16, 2, Obr, p.vContrato, "Valor total do contrato");
+    if (p.indAltoDesemp == tiSim)
+        g.Elemento(L("indAltoDesemp"), QStringLiteral("1"));
     g.Cod("#M077", L("indPag"), EnumParaStr(p.indPag), "Indicador da forma de pagamento");
+    g.Dec("#M085", L("vAdiant"), 16, 2, Opc, p.vAdiant, "Valor do adiantamento");
     if (p.indAntecipaAdiant == tiSim)
         g.Elemento(L("indAntecipaAdiant"), QStringLiteral("1"));
-    if (p.indPag == ipPrazo) {
+    // A document read keeps the instalments it carried.
+    if (p.indPag == ipPrazo || g.ComLido()) {
         for (const TInfPrazo& pr : p.infPrazo) {
             g.Abre(L("infPrazo"));
             g.Int("#M078", L("nParcela"), 3, 3, Obr, pr.nParcela, "Número da parcela");
@@ -37,6 +41,7 @@ inline void EscreverInfPag(Gerador& g, const TInfPag& p)
             g.Fecha(L("infPrazo"));
         }
     }
+    g.Str("#M086", L("tpAntecip"), 1, 1, Opc, p.tpAntecip, "Tipo de permissão em relação à antecipação das parcelas");
     const TInfBanc& b = p.infBanc;
     g.Abre(L("infBanc"));
     if (!b.CNPJIPEF.trimmed().isEmpty()) {

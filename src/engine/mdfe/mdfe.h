@@ -95,6 +95,8 @@ struct TInfContratante {
     QString xNome;
     QString CNPJCPF;
     QString idEstrangeiro;
+    QString NroContrato; // infContrato, written when filled
+    Decimal vContratoGlobal;
     bool operator==(const TInfContratante&) const = default;
 };
 
@@ -128,9 +130,12 @@ struct TInfPag {
     QString idEstrangeiro;
     TColecao<TCompPag> Comp;
     Decimal vContrato;
+    TIndicador indAltoDesemp = tiNao;
     TIndPagMDFe indPag = ipVista;
+    Decimal vAdiant;
     TIndicador indAntecipaAdiant = tiNao;
     TColecao<TInfPrazo> infPrazo; // written for term payments only
+    QString tpAntecip;
     TInfBanc infBanc;
     bool operator==(const TInfPag&) const = default;
 };
@@ -265,14 +270,25 @@ struct TInfModalMDFe {
 
 // ---------------------------------------------------------------- documents
 
+// Each document's elements after its key (bar code segment, re-delivery,
+// transport units, dangerous goods, partial delivery), which the program
+// never fills, are kept as read in `restoXml` and written back unchanged.
 struct TInfCTeMDFe {
     QString chCTe;
+    QString restoXml;
     bool operator==(const TInfCTeMDFe&) const = default;
 };
 
 struct TInfNFeMDFe {
     QString chNFe;
+    QString restoXml;
     bool operator==(const TInfNFeMDFe&) const = default;
+};
+
+struct TInfMDFeTranspMDFe {
+    QString chMDFe;
+    QString restoXml;
+    bool operator==(const TInfMDFeTranspMDFe&) const = default;
 };
 
 struct TInfMunDescarga {
@@ -280,6 +296,7 @@ struct TInfMunDescarga {
     QString xMunDescarga;
     TColecao<TInfCTeMDFe> infCTe;
     TColecao<TInfNFeMDFe> infNFe;
+    TColecao<TInfMDFeTranspMDFe> infMDFeTransp;
     bool operator==(const TInfMunDescarga&) const = default;
 };
 
@@ -377,6 +394,9 @@ struct TMDFe {
     TColecao<TAutXML> autXML;
     TInfAdicMDFe infAdic;
     TInfRespTec infRespTec;
+    TInfSolicNFF infSolicNFF;
+    // infPAA as read, written back unchanged.
+    QString infPAAXml;
     TInfMDFeSupl infMDFeSupl;
     TProcMDFe procMDFe;
     TSignature signature;

@@ -98,6 +98,8 @@ void Leitura::Documento(No raiz)
         c.infRespTec.idCSRT = Int(r, "idCSRT");
         c.infRespTec.hashCSRT = Txt(r, "hashCSRT");
     }
+    c.infSolicNFF.xSolic = Txt(Filho(inf, "infSolicNFF"), "xSolic");
+    c.infPAAXml = XmlLido::Marcacao(Filho(inf, "infPAA"));
     c.infMDFeSupl.qrCodMDFe = Txt(Filho(raiz, "infMDFeSupl"), "qrCodMDFe");
     LerAssinatura(Filho(raiz, "Signature"), c.signature);
 }
@@ -224,6 +226,9 @@ void Leitura::InfANTT(No n)
         x.xNome = Txt(i, "xNome");
         x.CNPJCPF = CNPJCPF(i);
         x.idEstrangeiro = Txt(i, "idEstrangeiro");
+        No k = Filho(i, "infContrato");
+        x.NroContrato = Txt(k, "NroContrato");
+        x.vContratoGlobal = Dec(k, "vContratoGlobal");
     });
     ParaCada(n, "infPag", [&](No i) {
         TInfPag& x = a.infPag.New();
@@ -237,7 +242,10 @@ void Leitura::InfANTT(No n)
             y.xComp = Txt(cp, "xComp");
         });
         x.vContrato = Dec(i, "vContrato");
+        x.indAltoDesemp = Txt(i, "indAltoDesemp").trimmed() == QLatin1String("1") ? tiSim : tiNao;
         x.indPag = Enum<TIndPagMDFe>(i, "indPag");
+        x.vAdiant = Dec(i, "vAdiant");
+        x.tpAntecip = Txt(i, "tpAntecip");
         x.indAntecipaAdiant = Txt(i, "indAntecipaAdiant").trimmed() == QLatin1String("1") ? tiSim : tiNao;
         ParaCada(i, "infPrazo", [&](No p) {
             TInfPrazo& y = x.infPrazo.New();
@@ -260,8 +268,21 @@ void Leitura::InfDoc(No n)
         TInfMunDescarga& x = c.infDoc.infMunDescarga.New();
         x.cMunDescarga = Int(m, "cMunDescarga");
         x.xMunDescarga = Txt(m, "xMunDescarga");
-        ParaCada(m, "infCTe", [&](No d) { x.infCTe.New().chCTe = Txt(d, "chCTe"); });
-        ParaCada(m, "infNFe", [&](No d) { x.infNFe.New().chNFe = Txt(d, "chNFe"); });
+        ParaCada(m, "infCTe", [&](No d) {
+            TInfCTeMDFe& y = x.infCTe.New();
+            y.chCTe = Txt(d, "chCTe");
+            y.restoXml = XmlLido::MarcacaoApos(Filho(d, "chCTe"));
+        });
+        ParaCada(m, "infNFe", [&](No d) {
+            TInfNFeMDFe& y = x.infNFe.New();
+            y.chNFe = Txt(d, "chNFe");
+            y.restoXml = XmlLido::MarcacaoApos(Filho(d, "chNFe"));
+        });
+        ParaCada(m, "infMDFeTransp", [&](No d) {
+            TInfMDFeTranspMDFe& y = x.infMDFeTransp.New();
+            y.chMDFe = Txt(d, "chMDFe");
+            y.restoXml = XmlLido::MarcacaoApos(Filho(d, "chMDFe"));
+        });
     });
 }
 

@@ -128,6 +128,13 @@ bool GeracaoMDFe::Gerar()
     }
     GerarInfAdic();
     GerarInfRespTec();
+    if (!c.infSolicNFF.xSolic.trimmed().isEmpty()) {
+        g.Abre(L("infSolicNFF"));
+        g.Str("#M336", L("xSolic"), 2, 2000, Obr, c.infSolicNFF.xSolic, "Solicitação do pedido de emissão da NFF", true);
+        g.Fecha(L("infSolicNFF"));
+    }
+    if (!c.infPAAXml.isEmpty())
+        g.Bruto(L("infPAA"), c.infPAAXml);
     g.Fecha(L("infMDFe"));
     if (!c.infMDFeSupl.qrCodMDFe.trimmed().isEmpty()) {
         g.Abre(L("infMDFeSupl"));
@@ -280,6 +287,12 @@ void GeracaoMDFe::GerarInfANTT()
             g.Str("#M061", L("idEstrangeiro"), 2, 20, Obr, i.idEstrangeiro, "Identificador do contratante estrangeiro");
         else
             EscreverCNPJCPF(g, "#M061", i.CNPJCPF, Obr);
+        if (!i.NroContrato.trimmed().isEmpty() || g.Lido(L("infContrato"))) {
+            g.Abre(L("infContrato"));
+            g.Str("#M062", L("NroContrato"), 1, 20, Obr, i.NroContrato, "Número do contrato do contratante");
+            g.Dec("#M063", L("vContratoGlobal"), 16, 2, Obr, i.vContratoGlobal, "Valor global do contrato");
+            g.Fecha(L("infContrato"));
+        }
         g.Fecha(L("infContratante"));
     }
     for (const TInfPag& p : a.infPag)
@@ -355,12 +368,20 @@ void GeracaoMDFe::GerarInfDoc()
         for (const TInfCTeMDFe& d : m.infCTe) {
             g.Abre(L("infCTe"));
             g.Num("#M203", L("chCTe"), 44, 44, Obr, d.chCTe, "Chave de acesso do CT-e");
+            g.Bruto(L("resto"), d.restoXml);
             g.Fecha(L("infCTe"));
         }
         for (const TInfNFeMDFe& d : m.infNFe) {
             g.Abre(L("infNFe"));
             g.Num("#M204", L("chNFe"), 44, 44, Obr, d.chNFe, "Chave de acesso da NF-e");
+            g.Bruto(L("resto"), d.restoXml);
             g.Fecha(L("infNFe"));
+        }
+        for (const TInfMDFeTranspMDFe& d : m.infMDFeTransp) {
+            g.Abre(L("infMDFeTransp"));
+            g.Num("#M205", L("chMDFe"), 44, 44, Obr, d.chMDFe, "Chave de acesso do MDF-e transportado");
+            g.Bruto(L("resto"), d.restoXml);
+            g.Fecha(L("infMDFeTransp"));
         }
         g.Fecha(L("infMunDescarga"));
     }
