@@ -276,31 +276,67 @@ private slots:
         }
     }
 
-    // The modal box is the document's own: its name and its group, never the road's.
+    // The modal box is the document's own: its name and its group's fields,
+    // never the road's.
     void modais_data()
     {
         QTest::addColumn<int>("modal");
         QTest::addColumn<bool>("os");
         QTest::addColumn<QString>("nome");
-        QTest::newRow("rodoviário") << int(mdRodoviario) << false << QStringLiteral("RODOVIÁRIO");
-        QTest::newRow("aéreo") << int(mdAereo) << false << QStringLiteral("AÉREO");
-        QTest::newRow("aquaviário") << int(mdAquaviario) << false << QStringLiteral("AQUAVIÁRIO");
-        QTest::newRow("ferroviário") << int(mdFerroviario) << false << QStringLiteral("FERROVIÁRIO");
-        QTest::newRow("dutoviário") << int(mdDutoviario) << false << QStringLiteral("DUTOVIÁRIO");
-        QTest::newRow("multimodal") << int(mdMultimodal) << false << QStringLiteral("MULTIMODAL");
-        QTest::newRow("OS aéreo") << int(mdAereo) << true << QStringLiteral("AÉREO");
-        QTest::newRow("OS rodoviário") << int(mdRodoviario) << true << QStringLiteral("RODOVIÁRIO");
+        QTest::addColumn<QStringList>("campos");
+        QTest::newRow("rodoviário") << int(mdRodoviario) << false << QStringLiteral("RODOVIÁRIO")
+                                    << QStringList{"RNTRC DA EMPRESA", "12345678"};
+        QTest::newRow("aéreo") << int(mdAereo) << false << QStringLiteral("AÉREO")
+                               << QStringList{"Nº DA MINUTA", "123456789", "12345678901", "1.500,00", "20/01/2025"};
+        QTest::newRow("aquaviário") << int(mdAquaviario) << false << QStringLiteral("AQUAVIÁRIO")
+                                    << QStringList{"NAVIO ESTRELA DO SUL", "321,50"};
+        QTest::newRow("ferroviário") << int(mdFerroviario) << false << QStringLiteral("FERROVIÁRIO")
+                                     << QStringList{"TIPO DE TRÁFEGO", "Mútuo", "FX123", "800,00"};
+        QTest::newRow("dutoviário") << int(mdDutoviario) << false << QStringLiteral("DUTOVIÁRIO")
+                                    << QStringList{"VALOR DA TARIFA", "99,50", "10/01/2025", "20/01/2025"};
+        QTest::newRow("multimodal") << int(mdMultimodal) << false << QStringLiteral("MULTIMODAL")
+                                    << QStringList{"COTM", "COTM1234567", "Sim", "SEGURADORA MULTI"};
+        QTest::newRow("OS aéreo") << int(mdAereo) << true << QStringLiteral("AÉREO") << QStringList{};
+        QTest::newRow("OS rodoviário") << int(mdRodoviario) << true << QStringLiteral("RODOVIÁRIO")
+                                       << QStringList{"987.654.321-00"};
     }
     void modais()
     {
         QFETCH(int, modal);
         QFETCH(bool, os);
         QFETCH(QString, nome);
+        QFETCH(QStringList, campos);
         TCTe cte = Documento(os);
         cte.ide.modal = TpcteModal(modal);
-        if (modal == mdAquaviario) {
-            cte.infCTeNorm.aquav.xNavio = QStringLiteral("NAVIO ESTRELA DO SUL");
-            cte.infCTeNorm.aquav.vAFRMM = "321.50";
+        TInfCTeNorm& n = cte.infCTeNorm;
+        const QDate dia10(2025, 1, 10);
+        const QDate dia20(2025, 1, 20);
+        switch (cte.ide.modal) {
+        case mdAereo:
+            n.aereo.nMinu = QStringLiteral("123456789");
+            n.aereo.nOCA = QStringLiteral("12345678901");
+            n.aereo.dPrevAereo = dia20;
+            n.aereo.tarifa = {QStringLiteral("G"), QStringLiteral("1234"), "1500.00"};
+            break;
+        case mdAquaviario:
+            n.aquav.xNavio = QStringLiteral("NAVIO ESTRELA DO SUL");
+            n.aquav.vAFRMM = "321.50";
+            break;
+        case mdFerroviario:
+            n.ferrov.tpTraf = QStringLiteral("1");
+            n.ferrov.fluxo = QStringLiteral("FX123");
+            n.ferrov.vFrete = "800";
+            break;
+        case mdDutoviario:
+            n.duto = {"99.5", dia10, dia20};
+            break;
+        case mdMultimodal:
+            n.multimodal.COTM = QStringLiteral("COTM1234567");
+            n.multimodal.indNegociavel = QStringLiteral("1");
+            n.multimodal.xSeg = QStringLiteral("SEGURADORA MULTI");
+            break;
+        case mdRodoviario:
+            break;
         }
         TDACTEPrinter dacte;
         dacte.setFastFile(Modelo(os ? QStringLiteral("DACTE_OS.fr3") : QStringLiteral("DACTE.fr3")));
@@ -316,10 +352,63 @@ private slots:
             QVERIFY2(texto.contains(QStringLiteral("INFORMAÇÕES ESPECÍFICAS DO MODAL ") + nome), qPrintable(texto));
         QCOMPARE(texto.contains(QStringLiteral("RODOVIÁRIO")), rodoviario);
         QCOMPARE(texto.contains(QStringLiteral("RNTRC DA EMPRESA")), rodoviario && !os);
-        if (modal == mdAquaviario) {
-            QVERIFY(texto.contains(QStringLiteral("NAVIO ESTRELA DO SUL")));
-            QVERIFY(texto.contains(QStringLiteral("321,50")));
+        for (const QString& campo : campos)
+            QVERIFY2(texto.contains(campo), qPrintable(campo + QStringLiteral(" não está em:\n") + texto));
+        // The landscape DACTE has the same boxes.
+        if (!os) {
+            dacte.setFastFile(Modelo(QStringLiteral("DACTE_PAISAGEM.fr3")));
+            dacte.ImprimirDACTEPDF(&cte);
+            const QString paisagem = QString(FerramentasPdf::Texto(dacte.ArquivoPDF())).simplified();
+            for (const QString& campo : campos)
+                QVERIFY2(paisagem.contains(campo), qPrintable(campo + QStringLiteral(" não está em:\n") + paisagem));
+            QCOMPARE(paisagem.contains(QStringLiteral("RODOVIÁRIO")), rodoviario);
         }
+    }
+
+    // The manifest of another modal prints that modal's line and band, not the road's.
+    void modaisDoManifesto_data()
+    {
+        QTest::addColumn<int>("modal");
+        QTest::addColumn<QStringList>("textos");
+        QTest::newRow("aéreo") << int(mmAereo)
+                               << QStringList{"MODAL AÉREO DE CARGA", "INFORMAÇÕES DO MODAL AÉREO", "PR-ABC", "1234",
+                                              "15/01/2025"};
+        QTest::newRow("aquaviário") << int(mmAquaviario)
+                                    << QStringList{"MODAL AQUAVIÁRIO DE CARGA", "INFORMAÇÕES DO MODAL AQUAVIÁRIO",
+                                                   "PP1234", "BALSA GRANDE", "Cabotagem"};
+        QTest::newRow("ferroviário") << int(mmFerroviario)
+                                     << QStringList{"MODAL FERROVIÁRIO DE CARGA", "INFORMAÇÕES DO MODAL FERROVIÁRIO",
+                                                    "T1234", "ABC/0012345", "60,500"};
+    }
+    void modaisDoManifesto()
+    {
+        QFETCH(int, modal);
+        QFETCH(QStringList, textos);
+        TMDFe m = MDFeFixtures::MDFeCompleto();
+        MDFeFixtures::GerarAssinado(m, MDFeFixtures::Opcoes());
+        MDFeFixtures::SimularAutorizacao(m);
+        m.ide.modal = TModalMDFe(modal);
+        TInfModalMDFe& i = m.infModal;
+        i.aereo = {QStringLiteral("PR"), QStringLiteral("ABC"), QStringLiteral("1234"), QStringLiteral("SBGR"),
+                   QStringLiteral("SBCT"), QDate(2025, 1, 15)};
+        i.aquav.irin = QStringLiteral("PP1234");
+        i.aquav.xEmbar = QStringLiteral("BALSA GRANDE");
+        i.aquav.tpNav = QStringLiteral("1");
+        i.ferrov.xPref = QStringLiteral("T1234");
+        i.ferrov.qVag = 1;
+        TVagaoMDFe& vagao = i.ferrov.vag.New();
+        vagao.serie = QStringLiteral("ABC");
+        vagao.nVag = QStringLiteral("0012345");
+        vagao.pesoR = "60.5";
+        TDAMDFEPrinter damdfe;
+        damdfe.setPathPDF(m_pasta.path());
+        damdfe.setNomeDocumento(QStringLiteral("modal-mdfe.pdf"));
+        damdfe.ImprimirDAMDFePDF(&m);
+        const QString texto = QString(FerramentasPdf::Texto(damdfe.ArquivoPDF())).simplified();
+        for (const QString& esperado : textos)
+            QVERIFY2(texto.contains(esperado), qPrintable(esperado + QStringLiteral(" não está em:\n") + texto));
+        QVERIFY2(!texto.contains(QStringLiteral("VEÍCULO - PLACA")), qPrintable(texto));
+        QVERIFY(!texto.contains(QStringLiteral("RODOVIÁRIO")));
     }
 
     // Layout 3.00 has no payment field: the side that pays is the taker's.

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <iterator>
+
 namespace {
 
 // Fields as "name:size"; the size N is a number, I an integer, D a date-time,
@@ -59,7 +61,9 @@ const std::pair<const char*, const char*> kConjuntos[] = {
     {"ModalAereo",
      "nMinu:I nOCA:11 dPrevAereo:D xLAgEmi:20 IdT:14 CL:1 cTar:4 vTar:N xDime:14 cInfManu:30 cIMP:3 xOrig:15 "
      "xDest:15 xRota:15"},
-    {"MultiModal", "COTM:20 indNegociavel:1"},
+    {"MultiModal", "COTM:20 indNegociavel:1 Negociavel:3 xSeg:30 nApol:20 nAver:40"},
+    {"ModalFerroviario", "tpTraf:20 respFat:20 ferrEmi:20 vFrete:N chCTeFerroOrigem:44 fluxo:10"},
+    {"ModalDutoviario", "vTar:N dIni:10 dFim:10"},
     {"DocAnterior", "CNPJCPF:18 xNome:60 UF:2 IE:20 Tipo:33 Serie:3 nDoc:20 dEmi:10 Chave:44"},
     {"AnuladoComple", "Chave:44"},
     {"Eventos",
@@ -612,6 +616,71 @@ void CarregarModais(DadosRelatorio& dados, const TCTe& c)
     }
 }
 
+// Air, rail, pipeline and multimodal groups, as documents of other systems carry them.
+void CarregarOutrosModais(DadosRelatorio& dados, const TCTe& c)
+{
+    const TInfCTeNorm& n = c.infCTeNorm;
+    switch (c.ide.modal) {
+    case mdAereo: {
+        const TAereo& a = n.aereo;
+        ConjuntoDados& d = dados.Obter(QStringLiteral("ModalAereo"));
+        d.Acrescentar();
+        if (!a.nMinu.isEmpty())
+            d.Atribuir(QStringLiteral("nMinu"), a.nMinu.toInt());
+        d.Atribuir(QStringLiteral("nOCA"), a.nOCA);
+        d.Atribuir(QStringLiteral("dPrevAereo"), a.dPrevAereo.isValid() ? QDateTime(a.dPrevAereo, QTime(0, 0)) : QDateTime());
+        d.Atribuir(QStringLiteral("xDime"), a.xDime);
+        d.Atribuir(QStringLiteral("cInfManu"), a.cInfManu.join(u' '));
+        d.Atribuir(QStringLiteral("CL"), a.tarifa.CL);
+        d.Atribuir(QStringLiteral("cTar"), a.tarifa.cTar);
+        d.Atribuir(QStringLiteral("vTar"), a.tarifa.vTar);
+        break;
+    }
+    case mdFerroviario: {
+        const TFerrov& f = n.ferrov;
+        static const char* const trafegos[] = {"Próprio", "Mútuo", "Rodoferroviário", "Rodoviário"};
+        static const char* const ferrovias[] = {"", "Ferrovia de origem", "Ferrovia de destino"};
+        const auto rotulo = [](const QString& codigo, const auto& rotulos) {
+            bool ok = false;
+            const int i = codigo.toInt(&ok);
+            return ok && i >= 0 && i < int(std::size(rotulos)) ? L(rotulos[i]) : codigo;
+        };
+        ConjuntoDados& d = dados.Obter(QStringLiteral("ModalFerroviario"));
+        d.Acrescentar();
+        d.Atribuir(QStringLiteral("tpTraf"), rotulo(f.tpTraf, trafegos));
+        d.Atribuir(QStringLiteral("respFat"), rotulo(f.respFat, ferrovias));
+        d.Atribuir(QStringLiteral("ferrEmi"), rotulo(f.ferrEmi, ferrovias));
+        d.Atribuir(QStringLiteral("vFrete"), f.vFrete);
+        d.Atribuir(QStringLiteral("chCTeFerroOrigem"), f.chCTeFerroOrigem);
+        d.Atribuir(QStringLiteral("fluxo"), f.fluxo);
+        break;
+    }
+    case mdDutoviario: {
+        ConjuntoDados& d = dados.Obter(QStringLiteral("ModalDutoviario"));
+        d.Acrescentar();
+        d.Atribuir(QStringLiteral("vTar"), n.duto.vTar);
+        d.Atribuir(QStringLiteral("dIni"), DataCurta(n.duto.dIni));
+        d.Atribuir(QStringLiteral("dFim"), DataCurta(n.duto.dFim));
+        break;
+    }
+    case mdMultimodal: {
+        const TMultimodal& m = n.multimodal;
+        ConjuntoDados& d = dados.Obter(QStringLiteral("MultiModal"));
+        d.Acrescentar();
+        d.Atribuir(QStringLiteral("COTM"), m.COTM);
+        d.Atribuir(QStringLiteral("indNegociavel"), m.indNegociavel);
+        d.Atribuir(QStringLiteral("Negociavel"), m.indNegociavel == u"1" ? L("Sim") : m.indNegociavel == u"0" ? L("Não") : QString());
+        d.Atribuir(QStringLiteral("xSeg"), m.xSeg);
+        d.Atribuir(QStringLiteral("nApol"), m.nApol);
+        d.Atribuir(QStringLiteral("nAver"), m.nAver);
+        break;
+    }
+    case mdRodoviario:
+    case mdAquaviario:
+        break;
+    }
+}
+
 void CarregarOutros(DadosRelatorio& dados, const TCTe& c)
 {
     const bool os = c.ide.mod == 67;
@@ -969,6 +1038,7 @@ void TDACTEPrinter::CarregarDocumento(const TCTe& c)
         CTeEngine() ? CTeEngine()->Configuracoes().WebServices().QuebradeLinha() : QStringLiteral("|");
     CarregarInformacoesAdicionais(m_dados, c, quebra);
     CarregarModais(m_dados, c);
+    CarregarOutrosModais(m_dados, c);
     CarregarOutros(m_dados, c);
 }
 

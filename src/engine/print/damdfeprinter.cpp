@@ -224,6 +224,68 @@ void PreencherRodoviario(DadosRelatorio& dados, const TMDFe& m)
     }
 }
 
+// Air, waterway and rail groups, as manifests of other systems carry them.
+void PreencherOutrosModais(DadosRelatorio& dados, const TMDFe& m)
+{
+    const auto texto = [](const QString& nome, int tamanho) { return DefinicaoCampo{nome, TipoCampo::Texto, tamanho}; };
+    ConjuntoDados& aereo = dados.Criar(QStringLiteral("Aereo"),
+                                       {texto(QStringLiteral("Aeronave"), 30), texto(QStringLiteral("Voo"), 9),
+                                        texto(QStringLiteral("Embarque"), 4), texto(QStringLiteral("Destino"), 4),
+                                        texto(QStringLiteral("Data"), 10)});
+    ConjuntoDados& aquav = dados.Criar(QStringLiteral("Aquaviario"),
+                                       {texto(QStringLiteral("Irin"), 10), texto(QStringLiteral("Embarcacao"), 80),
+                                        texto(QStringLiteral("Viagem"), 10), texto(QStringLiteral("Embarque"), 5),
+                                        texto(QStringLiteral("Destino"), 5), texto(QStringLiteral("Navegacao"), 10)});
+    ConjuntoDados& ferrov = dados.Criar(QStringLiteral("Ferroviario"),
+                                        {texto(QStringLiteral("Prefixo"), 10), texto(QStringLiteral("Partida"), 20),
+                                         texto(QStringLiteral("Origem"), 3), texto(QStringLiteral("Destino"), 3),
+                                         {QStringLiteral("Vagoes"), TipoCampo::Inteiro, 0}});
+    ConjuntoDados& vagoes = dados.Criar(QStringLiteral("Vagoes"),
+                                        {texto(QStringLiteral("Vagao"), 20), texto(QStringLiteral("Tipo"), 3),
+                                         {QStringLiteral("PesoBC"), TipoCampo::Numero, 0},
+                                         {QStringLiteral("PesoReal"), TipoCampo::Numero, 0}});
+    const TInfModalMDFe& modal = m.infModal;
+    switch (m.ide.modal) {
+    case mmAereo:
+        aereo.Acrescentar();
+        aereo.Atribuir(QStringLiteral("Aeronave"), Juntar({modal.aereo.nac, modal.aereo.matr}, QStringLiteral("-")));
+        aereo.Atribuir(QStringLiteral("Voo"), modal.aereo.nVoo);
+        aereo.Atribuir(QStringLiteral("Embarque"), modal.aereo.cAerEmb);
+        aereo.Atribuir(QStringLiteral("Destino"), modal.aereo.cAerDes);
+        aereo.Atribuir(QStringLiteral("Data"), modal.aereo.dVoo.toString(QStringLiteral("dd/MM/yyyy")));
+        break;
+    case mmAquaviario:
+        aquav.Acrescentar();
+        aquav.Atribuir(QStringLiteral("Irin"), modal.aquav.irin);
+        aquav.Atribuir(QStringLiteral("Embarcacao"), Juntar({modal.aquav.cEmbar, modal.aquav.xEmbar}, QStringLiteral(" - ")));
+        aquav.Atribuir(QStringLiteral("Viagem"), modal.aquav.nViag);
+        aquav.Atribuir(QStringLiteral("Embarque"), modal.aquav.cPrtEmb);
+        aquav.Atribuir(QStringLiteral("Destino"), modal.aquav.cPrtDest);
+        aquav.Atribuir(QStringLiteral("Navegacao"), modal.aquav.tpNav == u"1" ? QStringLiteral("Cabotagem")
+                                                     : modal.aquav.tpNav == u"0" ? QStringLiteral("Interior")
+                                                                                : modal.aquav.tpNav);
+        break;
+    case mmFerroviario:
+        ferrov.Acrescentar();
+        ferrov.Atribuir(QStringLiteral("Prefixo"), modal.ferrov.xPref);
+        ferrov.Atribuir(QStringLiteral("Partida"), Formatacao::DataHora(modal.ferrov.dhTrem, QStringLiteral("dd/mm/yyyy hh:nn")));
+        ferrov.Atribuir(QStringLiteral("Origem"), modal.ferrov.xOri);
+        ferrov.Atribuir(QStringLiteral("Destino"), modal.ferrov.xDest);
+        ferrov.Atribuir(QStringLiteral("Vagoes"), modal.ferrov.qVag);
+        for (int i = 0; i < modal.ferrov.vag.Count(); ++i) {
+            const TVagaoMDFe& v = modal.ferrov.vag[i];
+            vagoes.Acrescentar();
+            vagoes.Atribuir(QStringLiteral("Vagao"), Juntar({v.serie, v.nVag}, QStringLiteral("/")));
+            vagoes.Atribuir(QStringLiteral("Tipo"), v.tpVag);
+            vagoes.Atribuir(QStringLiteral("PesoBC"), v.pesoBC);
+            vagoes.Atribuir(QStringLiteral("PesoReal"), v.pesoR);
+        }
+        break;
+    case mmRodoviario:
+        break;
+    }
+}
+
 void PreencherValePedagio(DadosRelatorio& dados, const TMDFe& m)
 {
     ConjuntoDados& v = dados.Criar(QStringLiteral("ValePedagio"), {{QStringLiteral("CNPJPg"), TipoCampo::Texto, 18},
@@ -296,6 +358,9 @@ void PreencherParametros(DadosRelatorio& dados, const TMDFe& m, const TDFeReport
         { { QStringLiteral("TemRodoviario"), TipoCampo::Texto, 3 },
             { QStringLiteral("TemValePedagio"), TipoCampo::Texto, 3 },
             { QStringLiteral("TemSeguro"), TipoCampo::Texto, 3 },
+            { QStringLiteral("TemAereo"), TipoCampo::Texto, 3 },
+            { QStringLiteral("TemAquaviario"), TipoCampo::Texto, 3 },
+            { QStringLiteral("TemFerroviario"), TipoCampo::Texto, 3 },
             { QStringLiteral("TemObservacao"), TipoCampo::Texto, 3 },
             { QStringLiteral("Observacao"), TipoCampo::Texto, 0 },
             { QStringLiteral("Impressao"), TipoCampo::Texto, 150 },
@@ -309,6 +374,9 @@ void PreencherParametros(DadosRelatorio& dados, const TMDFe& m, const TDFeReport
     p.Atribuir(QStringLiteral("TemRodoviario"), Sim(dados.Obter(QStringLiteral("Rodoviario")).Linhas() > 0));
     p.Atribuir(QStringLiteral("TemValePedagio"), Sim(dados.Obter(QStringLiteral("ValePedagio")).Linhas() > 0));
     p.Atribuir(QStringLiteral("TemSeguro"), Sim(dados.Obter(QStringLiteral("Seguro")).Linhas() > 0));
+    p.Atribuir(QStringLiteral("TemAereo"), Sim(dados.Obter(QStringLiteral("Aereo")).Linhas() > 0));
+    p.Atribuir(QStringLiteral("TemAquaviario"), Sim(dados.Obter(QStringLiteral("Aquaviario")).Linhas() > 0));
+    p.Atribuir(QStringLiteral("TemFerroviario"), Sim(dados.Obter(QStringLiteral("Ferroviario")).Linhas() > 0));
     p.Atribuir(QStringLiteral("TemObservacao"), Sim(!observacao.trimmed().isEmpty()));
     p.Atribuir(QStringLiteral("Observacao"), observacao);
     p.Atribuir(QStringLiteral("Impressao"), TextoImpressao(config));
@@ -447,6 +515,7 @@ RelatorioPreparado TDAMDFEPrinter::PrepararDAMDFe(const TMDFe* mdfe)
         PreencherTotais(dados, *m);
         PreencherRodoviario(dados, *m);
         PreencherValePedagio(dados, *m);
+        PreencherOutrosModais(dados, *m);
         PreencherSeguro(dados, *m);
         PreencherDocumentos(dados, *m);
         PreencherParametros(dados, *m, *this, quebra);
