@@ -153,6 +153,44 @@ private slots:
         QCOMPARE(medidas.captured(1).toDouble() > medidas.captured(2).toDouble(), extras.contains(QLatin1String("--paisagem")));
     }
 
+    // A CT-e of another modal, as another system writes it, read and printed.
+    void outroModal_data()
+    {
+        QTest::addColumn<QString>("codigo");
+        QTest::addColumn<QString>("grupo");
+        QTest::addColumn<QStringList>("textos");
+        QTest::newRow("aéreo") << "02"
+                               << "<aereo><nMinu>000000123</nMinu><dPrevAereo>2025-01-12</dPrevAereo><natCarga>"
+                                  "<xDime>1234X1234X1234</xDime></natCarga><tarifa><CL>G</CL><vTar>250.00</vTar>"
+                                  "</tarifa></aereo>"
+                               << QStringList{"AÉREO", "1234X1234X1234", "12/01/2025", "250,00"};
+        QTest::newRow("dutoviário") << "05" << "<duto><vTar>12</vTar><dIni>2025-01-10</dIni><dFim>2025-01-12</dFim></duto>"
+                                    << QStringList{"DUTOVIÁRIO", "12,00", "10/01/2025", "12/01/2025"};
+        QTest::newRow("multimodal") << "06"
+                                    << "<multimodal><COTM>123456</COTM><indNegociavel>0</indNegociavel></multimodal>"
+                                    << QStringList{"MULTIMODAL", "123456", "Não"};
+    }
+    void outroModal()
+    {
+        QFETCH(QString, codigo);
+        QFETCH(QString, grupo);
+        QFETCH(QStringList, textos);
+        QFile original(m_cte);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QString xml = QString::fromUtf8(original.readAll());
+        xml.replace(QStringLiteral("<modal>01</modal>"), QStringLiteral("<modal>%1</modal>").arg(codigo));
+        xml.replace(QRegularExpression(QStringLiteral("<rodo>.*</rodo>")), grupo);
+        QVERIFY(xml.contains(grupo));
+        const QString arquivo = gravar(QStringLiteral("modal-%1.xml").arg(codigo), xml);
+        const QString saida = m_dir.filePath(QStringLiteral("modal-%1.pdf").arg(codigo));
+        const Resultado r = imprimir({arquivo, QStringLiteral("-o"), saida});
+        QVERIFY2(r.codigo == 0, qPrintable(r.erros));
+        const QString texto = QString(FerramentasPdf::Texto(saida)).simplified();
+        for (const QString& t : textos)
+            QVERIFY2(texto.contains(t), qPrintable(t + QStringLiteral(" não está em:\n") + texto));
+        QVERIFY(!texto.contains(QStringLiteral("RODOVIÁRIO")));
+    }
+
     void eventoSobreODocumento()
     {
         const QString evento = gravar(QStringLiteral("evento.xml"), cancelamentoProcessado(m_chaveCTe));
