@@ -49,9 +49,10 @@ bool EventoDoDocumento(const QString& chaveEvento, const QString& chaveDocumento
     const QString evento = Func::SomenteDigitos(chaveEvento);
     if (evento == chaveDocumento)
         return true;
-    Recusado(erros, QStringLiteral("O evento informado é do documento de chave %1, não do documento impresso (chave %2). "
-                                   "Informe um evento deste documento.")
-                        .arg(evento.isEmpty() ? QStringLiteral("(sem chave)") : evento, chaveDocumento));
+    Recusado(erros,
+             QStringLiteral("O evento informado é do documento de chave %1, não do documento impresso (chave %2). "
+                            "Informe um evento deste documento.")
+                 .arg(evento.isEmpty() ? QStringLiteral("(sem chave)") : evento, chaveDocumento));
     return false;
 }
 
@@ -104,8 +105,9 @@ int imprimirCTe(const PedidoPdf& p, bool os, QTextStream& saida, QTextStream& er
         return Recusado(erros, erro);
     if (eventos.isEmpty())
         return Recusado(erros, QStringLiteral("Nenhum evento processado (procEventoCTe) em %1.").arg(p.evento));
-    const QString chave =
-        motor.Conhecimentos().Count() > 0 ? Func::SomenteDigitos(motor.Conhecimentos().Items(0).CTe().infCTe.Id) : QString();
+    const QString chave = motor.Conhecimentos().Count() > 0
+        ? Func::SomenteDigitos(motor.Conhecimentos().Items(0).CTe().infCTe.Id)
+        : QString();
     QString protocoloCancelamento;
     for (const TProcEventoCTe& e : eventos) {
         if (!EventoDoDocumento(e.evento.InfEvento.chCTe, chave, erros))
@@ -168,7 +170,7 @@ int imprimirMDFe(const PedidoPdf& p, QTextStream& saida, QTextStream& erros)
         if (!e.retEventoMDFe.retEvento.isEmpty())
             item.RetInfEvento = e.retEventoMDFe.retEvento.Items(0);
         cancelamento = cancelamento
-                       || (item.InfEvento.tpEvento == TTipoEventoMDFe::teCancelamento && !item.RetInfEvento.nProt.isEmpty());
+            || (item.InfEvento.tpEvento == TTipoEventoMDFe::teCancelamento && !item.RetInfEvento.nProt.isEmpty());
     }
     if (p.cancelada) {
         if (!cancelamento)

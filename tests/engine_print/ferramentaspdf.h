@@ -44,8 +44,9 @@ inline QString Informacao(const QString& arquivo, const QString& campo)
 inline QString TextoPagina(const QString& arquivo, int pagina)
 {
     const QString p = QString::number(pagina);
-    return SaidaDe(QStringLiteral("pdftotext"),
-                   {QStringLiteral("-layout"), QStringLiteral("-f"), p, QStringLiteral("-l"), p, arquivo, QStringLiteral("-")});
+    return SaidaDe(
+        QStringLiteral("pdftotext"),
+        { QStringLiteral("-layout"), QStringLiteral("-f"), p, QStringLiteral("-l"), p, arquivo, QStringLiteral("-") });
 }
 
 // A word as pdftotext -bbox finds it: its page (from 0) and box in points.
@@ -59,8 +60,8 @@ struct Palavra
 inline QList<Palavra> Palavras(const QString& arquivo)
 {
     const QString html = SaidaDe(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), arquivo, QStringLiteral("-")});
-    static const QRegularExpression marca(
-        QStringLiteral("<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    static const QRegularExpression marca(QStringLiteral(
+        "<page |<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
     QList<Palavra> palavras;
     int pagina = -1;
     for (auto it = marca.globalMatch(html); it.hasNext();) {
@@ -71,7 +72,8 @@ inline QList<Palavra> Palavras(const QString& arquivo)
         }
         QString texto = m.captured(5);
         texto.replace(QLatin1String("&lt;"), QLatin1String("<")).replace(QLatin1String("&gt;"), QLatin1String(">"));
-        texto.replace(QLatin1String("&quot;"), QLatin1String("\"")).replace(QLatin1String("&apos;"), QLatin1String("'"));
+        texto.replace(QLatin1String("&quot;"), QLatin1String("\""))
+            .replace(QLatin1String("&apos;"), QLatin1String("'"));
         texto.replace(QLatin1String("&amp;"), QLatin1String("&"));
         palavras.append({pagina, QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
                                         QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())),

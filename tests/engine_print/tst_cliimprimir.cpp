@@ -50,7 +50,8 @@ QString cancelamentoProcessado(const QString& chave)
 QString cancelamentoMDFe(const QString& chave)
 {
     return QStringLiteral(
-               "<procEventoMDFe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><eventoMDFe versao=\"3.00\">"
+               "<procEventoMDFe versao=\"3.00\" xmlns=\"http://www.portalfiscal.inf.br/mdfe\"><eventoMDFe "
+               "versao=\"3.00\">"
                "<infEvento Id=\"ID110111%101\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb><CNPJ>11222333000181</CNPJ>"
                "<chMDFe>%1</chMDFe><dhEvento>2026-12-14T10:00:00-03:00</dhEvento><tpEvento>110111</tpEvento>"
                "<nSeqEvento>1</nSeqEvento><detEvento versaoEvento=\"3.00\"><evCancMDFe><descEvento>Cancelamento"
@@ -99,7 +100,8 @@ private slots:
         m_cte = gravar(QStringLiteral("cte.xml"), xmlCTe);
         TCTe os = CTeFixtures::CTeOSCompleto(ve300);
         CTeFixtures::SimularAutorizacao(os);
-        m_cteOS = gravar(QStringLiteral("cteos.xml"), CTeFixtures::GerarAssinado(os, CTeFixtures::Opcoes(ve300, moCTeOS)));
+        m_cteOS
+            = gravar(QStringLiteral("cteos.xml"), CTeFixtures::GerarAssinado(os, CTeFixtures::Opcoes(ve300, moCTeOS)));
         TMDFe mdfe = MDFeFixtures::MDFeCompleto();
         MDFeFixtures::SimularAutorizacao(mdfe);
         m_mdfe = gravar(QStringLiteral("mdfe.xml"), MDFeFixtures::GerarAssinado(mdfe, MDFeFixtures::Opcoes()));
@@ -139,18 +141,22 @@ private slots:
         const QString saida = m_dir.filePath(QStringLiteral("%1.pdf").arg(QTest::currentDataTag()));
         extras.replaceInStrings(QStringLiteral("CANCELAMENTO_MDFE"), m_cancelamentoMDFe)
             .replaceInStrings(QStringLiteral("CANCELAMENTO"), m_cancelamento);
-        const Resultado r = imprimir(QStringList{arquivo == u"cte" ? m_cte : m_mdfe, QStringLiteral("-o"), saida} + extras);
+        const Resultado r
+            = imprimir(QStringList { arquivo == u"cte" ? m_cte : m_mdfe, QStringLiteral("-o"), saida } + extras);
         QVERIFY2(r.codigo == 0, qPrintable(r.erros));
         QVERIFY(r.saida.contains(QLatin1String("Arquivo: ")));
         const QString texto = FerramentasPdf::Texto(saida);
         if (extras.contains(QLatin1String("--cancelada")) && arquivo == u"cte")
-            QVERIFY2(!texto.contains(QLatin1String("135250000012345")), "the authorisation protocol is not the cancellation's");
+            QVERIFY2(!texto.contains(QLatin1String("135250000012345")),
+                     "the authorisation protocol is not the cancellation's");
         for (const QString& t : textos)
             QVERIFY2(texto.contains(t), qPrintable(t + QStringLiteral(" não está em:\n") + texto));
         const QString pagina = FerramentasPdf::Informacao(saida, QStringLiteral("Page size"));
-        const QRegularExpressionMatch medidas = QRegularExpression(QStringLiteral("^([\\d.]+) x ([\\d.]+)")).match(pagina);
+        const QRegularExpressionMatch medidas
+            = QRegularExpression(QStringLiteral("^([\\d.]+) x ([\\d.]+)")).match(pagina);
         QVERIFY2(medidas.hasMatch(), qPrintable(pagina));
-        QCOMPARE(medidas.captured(1).toDouble() > medidas.captured(2).toDouble(), extras.contains(QLatin1String("--paisagem")));
+        QCOMPARE(medidas.captured(1).toDouble() > medidas.captured(2).toDouble(),
+                 extras.contains(QLatin1String("--paisagem")));
     }
 
     // A CT-e of another modal, as another system writes it, read and printed.
@@ -164,8 +170,9 @@ private slots:
                                   "<xDime>1234X1234X1234</xDime></natCarga><tarifa><CL>G</CL><vTar>250.00</vTar>"
                                   "</tarifa></aereo>"
                                << QStringList{"AÉREO", "1234X1234X1234", "12/01/2025", "250,00"};
-        QTest::newRow("dutoviário") << "05" << "<duto><vTar>12</vTar><dIni>2025-01-10</dIni><dFim>2025-01-12</dFim></duto>"
-                                    << QStringList{"DUTOVIÁRIO", "12,00", "10/01/2025", "12/01/2025"};
+        QTest::newRow("dutoviário") << "05"
+                                    << "<duto><vTar>12</vTar><dIni>2025-01-10</dIni><dFim>2025-01-12</dFim></duto>"
+                                    << QStringList { "DUTOVIÁRIO", "12,00", "10/01/2025", "12/01/2025" };
         QTest::newRow("multimodal") << "06"
                                     << "<multimodal><COTM>123456</COTM><indNegociavel>0</indNegociavel></multimodal>"
                                     << QStringList{"MULTIMODAL", "123456", "Não"};
@@ -217,7 +224,8 @@ private slots:
                                                      << "Nenhum evento processado (procEventoCTe)";
         QTest::newRow("DACTE cancelado sem o evento") << QStringList{"CTE", "-o", "x.pdf", "--cancelada"} << 2
                                                       << "informe o cancelamento processado com --evento";
-        const QString outro = QStringLiteral("O evento informado é do documento de chave %1, não do documento impresso");
+        const QString outro
+            = QStringLiteral("O evento informado é do documento de chave %1, não do documento impresso");
         QTest::newRow("evento de outro CT-e") << QStringList{"CTE", "-o", "x.pdf", "--evento", "OUTRO_CTE"} << 1
                                               << outro.arg(CTeFixtures::kChaveCTe1);
         QTest::newRow("cancelado por evento de outro CT-e")

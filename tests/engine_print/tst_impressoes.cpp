@@ -87,8 +87,8 @@ TCTe DuasPaginas()
 {
     TCTe c = Documento();
     for (int i = 0; i < 60; ++i)
-        c.infCTeNorm.infDoc.infNFe.New().chave =
-            CTeFixtures::kChaveNFe1.left(25) + QString::number(500 + i).rightJustified(9, u'0') + QStringLiteral("1000000012");
+        c.infCTeNorm.infDoc.infNFe.New().chave = CTeFixtures::kChaveNFe1.left(25)
+            + QString::number(500 + i).rightJustified(9, u'0') + QStringLiteral("1000000012");
     return c;
 }
 
@@ -110,7 +110,8 @@ QStringList ForaDoCampo(const RelatorioPreparado& relatorio, const QString& pdf)
             const QRectF area(o.area.x() * pontosPorMm, o.area.y() * pontosPorMm, o.area.width() * pontosPorMm,
                               o.area.height() * pontosPorMm);
             const QStringList tokens = o.texto.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-            if (tokens.contains(p.texto) && area.adjusted(-tolerancia, -tolerancia, tolerancia, tolerancia).contains(p.caixa)) {
+            if (tokens.contains(p.texto)
+                && area.adjusted(-tolerancia, -tolerancia, tolerancia, tolerancia).contains(p.caixa)) {
                 dentro = true;
                 break;
             }
@@ -205,9 +206,16 @@ class TstImpressoes : public QObject
     static void Impressoes(const QList<Impressao>& tipos)
     {
         QTest::addColumn<int>("tipo");
-        static const char* const nomes[] = {"DACTE",       "DACTE OS",       "DACTE paisagem",          "DAMDFE",
-                                            "nomes longos", "nomes longos OS", "nomes longos em paisagem", "duas páginas",
-                                            "DAMDFE em duas páginas", "evento"};
+        static const char* const nomes[] = { "DACTE",
+                                             "DACTE OS",
+                                             "DACTE paisagem",
+                                             "DAMDFE",
+                                             "nomes longos",
+                                             "nomes longos OS",
+                                             "nomes longos em paisagem",
+                                             "duas páginas",
+                                             "DAMDFE em duas páginas",
+                                             "evento" };
         for (const Impressao tipo : tipos)
             QTest::newRow(nomes[static_cast<int>(tipo)]) << static_cast<int>(tipo);
     }
@@ -218,7 +226,8 @@ private slots:
     // Scanners read the key and the QR code at an ordinary print resolution.
     void codigosA150dpi_data()
     {
-        Impressoes({Impressao::Dacte, Impressao::DacteOS, Impressao::DactePaisagem, Impressao::Damdfe, Impressao::Evento});
+        Impressoes(
+            { Impressao::Dacte, Impressao::DacteOS, Impressao::DactePaisagem, Impressao::Damdfe, Impressao::Evento });
     }
     void codigosA150dpi()
     {
@@ -248,8 +257,9 @@ private slots:
         QVERIFY2(texto.contains(EmGrupos(m_chave)), qPrintable(texto));
         if (Impressao(tipo) == Impressao::NomesLongos || Impressao(tipo) == Impressao::NomesLongosPaisagem) {
             // The shipper's document line is there whole.
-            QVERIFY2(QString(texto).simplified().contains(QStringLiteral("CNPJ/CPF: 111.444.777-35 INSCRIÇÃO ESTADUAL:")),
-                     qPrintable(texto));
+            QVERIFY2(
+                QString(texto).simplified().contains(QStringLiteral("CNPJ/CPF: 111.444.777-35 INSCRIÇÃO ESTADUAL:")),
+                qPrintable(texto));
         }
     }
 
@@ -371,14 +381,14 @@ private slots:
         QTest::addColumn<int>("modal");
         QTest::addColumn<QStringList>("textos");
         QTest::newRow("aéreo") << int(mmAereo)
-                               << QStringList{"MODAL AÉREO DE CARGA", "INFORMAÇÕES DO MODAL AÉREO", "PR-ABC", "1234",
-                                              "15/01/2025"};
+                               << QStringList { "MODAL AÉREO DE CARGA", "INFORMAÇÕES DO MODAL AÉREO", "PR-ABC", "1234",
+                                                "15/01/2025" };
         QTest::newRow("aquaviário") << int(mmAquaviario)
                                     << QStringList{"MODAL AQUAVIÁRIO DE CARGA", "INFORMAÇÕES DO MODAL AQUAVIÁRIO",
                                                    "PP1234", "BALSA GRANDE", "Cabotagem"};
         QTest::newRow("ferroviário") << int(mmFerroviario)
-                                     << QStringList{"MODAL FERROVIÁRIO DE CARGA", "INFORMAÇÕES DO MODAL FERROVIÁRIO",
-                                                    "T1234", "ABC/0012345", "60,500"};
+                                     << QStringList { "MODAL FERROVIÁRIO DE CARGA", "INFORMAÇÕES DO MODAL FERROVIÁRIO",
+                                                      "T1234", "ABC/0012345", "60,500" };
     }
     void modaisDoManifesto()
     {
@@ -463,9 +473,9 @@ private slots:
     {
         const QString pdf = Gerar(Impressao::Damdfe, QStringLiteral("carregamento.pdf"));
         const QString texto = QString(FerramentasPdf::Texto(pdf)).simplified();
-        for (const QString& esperado : {QStringLiteral("MUNICÍPIOS DE CARREGAMENTO"), QStringLiteral("SAO PAULO, CAMPINAS"),
-                                        QStringLiteral("PERCURSO (UF)"), QStringLiteral("VALOR TOTAL DA CARGA (R$)"),
-                                        QStringLiteral("25.000,50")})
+        for (const QString& esperado : { QStringLiteral("MUNICÍPIOS DE CARREGAMENTO"),
+                                         QStringLiteral("SAO PAULO, CAMPINAS"), QStringLiteral("PERCURSO (UF)"),
+                                         QStringLiteral("VALOR TOTAL DA CARGA (R$)"), QStringLiteral("25.000,50") })
             QVERIFY2(texto.contains(esperado), qPrintable(esperado + QStringLiteral(" não está em:\n") + texto));
         const QRegularExpression percurso(QStringLiteral("PERCURSO \\(UF\\).*\\bSP\\b"));
         QVERIFY2(percurso.match(texto).hasMatch(), qPrintable(texto));

@@ -364,8 +364,8 @@ void CarregarImposto(DadosRelatorio& dados, const TCTe& c)
     ConjuntoDados& d = dados.Obter(QStringLiteral("CalculoImposto"));
     d.Acrescentar();
     d.Atribuir(QStringLiteral("TXTSITTRIB"), L(TextoSituacao(icms.SituTrib)));
-    const auto valores = [&d](const Decimal& bc, const Decimal& aliquota, const Decimal& imposto, const Decimal& reducao,
-                              const Decimal& credito) {
+    const auto valores = [&d](const Decimal& bc, const Decimal& aliquota, const Decimal& imposto,
+                              const Decimal& reducao, const Decimal& credito) {
         d.Atribuir(QStringLiteral("VBC"), bc);
         d.Atribuir(QStringLiteral("PICMS"), aliquota);
         d.Atribuir(QStringLiteral("VICMS"), imposto);
@@ -607,7 +607,8 @@ void CarregarModais(DadosRelatorio& dados, const TCTe& c)
         d.Atribuir(QStringLiteral("prtEmb"), a.prtEmb);
         d.Atribuir(QStringLiteral("prtTrans"), a.prtTrans);
         d.Atribuir(QStringLiteral("prtDest"), a.prtDest);
-        d.Atribuir(QStringLiteral("tpNav"), a.tpNav == tnInterior ? QStringLiteral("Interior") : QStringLiteral("Cabotagem"));
+        d.Atribuir(QStringLiteral("tpNav"),
+                   a.tpNav == tnInterior ? QStringLiteral("Interior") : QStringLiteral("Cabotagem"));
         d.Atribuir(QStringLiteral("irin"), a.irin);
         QStringList balsas;
         for (const TBalsa& b : a.balsa)
@@ -628,7 +629,8 @@ void CarregarOutrosModais(DadosRelatorio& dados, const TCTe& c)
         if (!a.nMinu.isEmpty())
             d.Atribuir(QStringLiteral("nMinu"), a.nMinu.toInt());
         d.Atribuir(QStringLiteral("nOCA"), a.nOCA);
-        d.Atribuir(QStringLiteral("dPrevAereo"), a.dPrevAereo.isValid() ? QDateTime(a.dPrevAereo, QTime(0, 0)) : QDateTime());
+        d.Atribuir(QStringLiteral("dPrevAereo"),
+                   a.dPrevAereo.isValid() ? QDateTime(a.dPrevAereo, QTime(0, 0)) : QDateTime());
         d.Atribuir(QStringLiteral("xDime"), a.xDime);
         d.Atribuir(QStringLiteral("cInfManu"), a.cInfManu.join(u' '));
         d.Atribuir(QStringLiteral("CL"), a.tarifa.CL);
@@ -669,7 +671,8 @@ void CarregarOutrosModais(DadosRelatorio& dados, const TCTe& c)
         d.Acrescentar();
         d.Atribuir(QStringLiteral("COTM"), m.COTM);
         d.Atribuir(QStringLiteral("indNegociavel"), m.indNegociavel);
-        d.Atribuir(QStringLiteral("Negociavel"), m.indNegociavel == u"1" ? L("Sim") : m.indNegociavel == u"0" ? L("Não") : QString());
+        if (!m.indNegociavel.isEmpty())
+            d.Atribuir(QStringLiteral("Negociavel"), m.indNegociavel == u"1" ? L("Sim") : L("Não"));
         d.Atribuir(QStringLiteral("xSeg"), m.xSeg);
         d.Atribuir(QStringLiteral("nApol"), m.nApol);
         d.Atribuir(QStringLiteral("nAver"), m.nAver);
@@ -799,7 +802,8 @@ ModeloRelatorio TDACTEPrinter::CarregarModelo(Tipo tipo) const
                                                  : QStringLiteral("INUTILIZAÇÃO");
     if (setting.trimmed().isEmpty())
         throw ErroRelatorio(QStringLiteral("Caminho do arquivo de impressão do %1 não assinalado.").arg(nome));
-    const bool arquivo = tipo == Tipo::Inutilizacao || setting.trimmed().endsWith(QStringLiteral(".fr3"), Qt::CaseInsensitive);
+    const bool arquivo
+        = tipo == Tipo::Inutilizacao || setting.trimmed().endsWith(QStringLiteral(".fr3"), Qt::CaseInsensitive);
     if (!arquivo)
         return ModeloRelatorio::DeTexto(setting);
     if (!QFileInfo(setting.trimmed()).isFile())
@@ -1015,7 +1019,8 @@ void TDACTEPrinter::CarregarDocumento(const TCTe& c)
         emitente.fantasia = c.emit_.xFant;
         emitente.fone = c.emit_.enderEmit.fone;
         const TEnderEmit& e = c.emit_.enderEmit;
-        emitente.ender = {e.xLgr, e.nro, e.xCpl, e.xBairro, e.cMun, e.xMun, e.CEP, e.UF, 1058, QStringLiteral("BRASIL")};
+        emitente.ender
+            = { e.xLgr, e.nro, e.xCpl, e.xBairro, e.cMun, e.xMun, e.CEP, e.UF, 1058, QStringLiteral("BRASIL") };
         ConjuntoDados& d = PreencherParte(m_dados, "Emitente", emitente);
         d.Atribuir(QStringLiteral("IEST"), c.emit_.IEST);
         d.Atribuir(QStringLiteral("CRT"), EnumParaStr(c.emit_.CRT));

@@ -257,7 +257,8 @@ void PreencherOutrosModais(DadosRelatorio& dados, const TMDFe& m)
     case mmAquaviario:
         aquav.Acrescentar();
         aquav.Atribuir(QStringLiteral("Irin"), modal.aquav.irin);
-        aquav.Atribuir(QStringLiteral("Embarcacao"), Juntar({modal.aquav.cEmbar, modal.aquav.xEmbar}, QStringLiteral(" - ")));
+        aquav.Atribuir(QStringLiteral("Embarcacao"),
+                       Juntar({ modal.aquav.cEmbar, modal.aquav.xEmbar }, QStringLiteral(" - ")));
         aquav.Atribuir(QStringLiteral("Viagem"), modal.aquav.nViag);
         aquav.Atribuir(QStringLiteral("Embarque"), modal.aquav.cPrtEmb);
         aquav.Atribuir(QStringLiteral("Destino"), modal.aquav.cPrtDest);
@@ -268,7 +269,8 @@ void PreencherOutrosModais(DadosRelatorio& dados, const TMDFe& m)
     case mmFerroviario:
         ferrov.Acrescentar();
         ferrov.Atribuir(QStringLiteral("Prefixo"), modal.ferrov.xPref);
-        ferrov.Atribuir(QStringLiteral("Partida"), Formatacao::DataHora(modal.ferrov.dhTrem, QStringLiteral("dd/mm/yyyy hh:nn")));
+        ferrov.Atribuir(QStringLiteral("Partida"),
+                        Formatacao::DataHora(modal.ferrov.dhTrem, QStringLiteral("dd/mm/yyyy hh:nn")));
         ferrov.Atribuir(QStringLiteral("Origem"), modal.ferrov.xOri);
         ferrov.Atribuir(QStringLiteral("Destino"), modal.ferrov.xDest);
         ferrov.Atribuir(QStringLiteral("Vagoes"), modal.ferrov.qVag);

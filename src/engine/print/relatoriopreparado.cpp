@@ -319,7 +319,8 @@ QImage ImagemDoObjeto(const ObjetoRelatorio& objeto, const Contexto& contexto)
         return {};
     QImage imagem(objeto.arquivo);
     if (imagem.isNull())
-        throw ErroRelatorio(QStringLiteral("Imagem \"%1\" do objeto \"%2\" não pôde ser lida.").arg(objeto.arquivo, objeto.nome));
+        throw ErroRelatorio(
+            QStringLiteral("Imagem \"%1\" do objeto \"%2\" não pôde ser lida.").arg(objeto.arquivo, objeto.nome));
     return imagem;
 }
 
@@ -327,7 +328,8 @@ void ConfigurarPagina(QPagedPaintDevice& dispositivo, const ConfiguracaoPagina& 
 {
     // Printers may refuse zero margins; the drawing is placed from the page's
     // corner either way.
-    const QPageLayout layout(QPageSize(configuracao.tamanho), configuracao.orientacao, QMarginsF(), QPageLayout::Millimeter);
+    const QPageLayout layout(QPageSize(configuracao.tamanho), configuracao.orientacao, QMarginsF(),
+                             QPageLayout::Millimeter);
     if (!dispositivo.setPageLayout(layout)) {
         dispositivo.setPageSize(QPageSize(configuracao.tamanho));
         dispositivo.setPageOrientation(configuracao.orientacao);
@@ -374,7 +376,8 @@ void RelatorioPreparado::DesenharPagina(QPainter& pintor, const QPagedPaintDevic
     pintor.resetTransform();
     pintor.translate(-dispositivo.pageLayout().paintRectPixels(dispositivo.logicalDpiX()).topLeft());
     for (const ObjetoRelatorio& objeto : pagina.objetos) {
-        const QRectF area(objeto.area.x() * kx, objeto.area.y() * ky, objeto.area.width() * kx, objeto.area.height() * ky);
+        const QRectF area(objeto.area.x() * kx, objeto.area.y() * ky, objeto.area.width() * kx,
+                          objeto.area.height() * ky);
         QPen caneta(Qt::black, objeto.espessura * kx);
         pintor.setPen(caneta);
         pintor.setBrush(Qt::NoBrush);
