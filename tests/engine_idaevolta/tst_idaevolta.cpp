@@ -319,6 +319,15 @@ void TstIdaEVolta::cteVoltaComoFoiLido_data()
                          { "<qCarga>42.0000</qCarga>", "<qCarga>42</qCarga>" } })
             << procOS << QString();
         if (v == ve400)
+            linha("conexão e mensagem do fisco no protocolo") << Aplicar(
+                cte,
+                { { "versao=\"4.00\"><CTe",
+                    "versao=\"4.00\" ipTransmissor=\"192.168.0.1\" nPortaCon=\"443\" "
+                    "dhConexao=\"2025-01-10T14:06:30-03:00\"><CTe" },
+                  { "</infProt></protCTe>",
+                    "</infProt><infFisco><cMsg>123</cMsg><xMsg>Mensagem do fisco</xMsg></infFisco></protCTe>" } })
+                                                              << procCTe << QString();
+        if (v == ve400)
             linha("pedido de acesso autorizado")
                 << Aplicar(cte, { { "</infRespTec>", QStringLiteral("</infRespTec>") + kInfPAA } }) << procCTe
                 << QString();
@@ -351,7 +360,7 @@ void TstIdaEVolta::cteVoltaComoFoiLido()
     QFETCH(QString, modal);
     QVERIFY2(!entrada.isEmpty(), "a change of the fixture did not apply");
     if (!esquema.isEmpty())
-        QCOMPARE(ValidacaoXsd::Validar(entrada, esquema), QStringList());
+        QCOMPARE(ValidacaoXsd::Validar(entrada, esquema).join(u'\n'), QString());
     if (!modal.isEmpty())
         QCOMPARE(ValidacaoXsd::ValidarModal(entrada, modal).join(u'\n'), QString());
     const TVersaoCTe v
@@ -398,6 +407,14 @@ void TstIdaEVolta::mdfeVoltaComoFoiLido_data()
                        QStringLiteral("</infRespTec><infSolicNFF><xSolic>Pedido de nota</xSolic>"
                                       "</infSolicNFF>")
                            + kInfPAA } })
+        << QString();
+    QTest::newRow("conexão e mensagem do fisco no protocolo")
+        << Aplicar(mdfe,
+                   { { "versao=\"3.00\"><MDFe",
+                       "versao=\"3.00\" ipTransmissor=\"10.0.0.1\" nPortaCon=\"8443\" "
+                       "dhConexao=\"2025-01-10T14:06:30-03:00\"><MDFe" },
+                     { "</infProt></protMDFe>",
+                       "</infProt><infFisco><cMsg>123</cMsg><xMsg>Mensagem do fisco</xMsg></infFisco></protMDFe>" } })
         << QString();
     QTest::newRow("infANTT e infAdic vazios")
         << TrocarElemento(TrocarElemento(mdfe, QStringLiteral("infANTT"), QStringLiteral("<infANTT/>")),

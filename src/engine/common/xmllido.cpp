@@ -2,6 +2,7 @@
 
 #include "common/decimal.h"
 
+#include <libxml/entities.h>
 #include <libxml/tree.h>
 
 #include <QDateTime>
@@ -119,6 +120,25 @@ QString XmlLido::Marcacao(const _xmlNode* elemento)
     xmlNodeDump(buf, elemento->doc, const_cast<xmlNode*>(elemento), 0, 0);
     const QString s = QString::fromUtf8(reinterpret_cast<const char*>(xmlBufferContent(buf)), xmlBufferLength(buf));
     xmlBufferFree(buf);
+    return s;
+}
+
+QString XmlLido::AtributosExceto(const _xmlNode* elemento, const QStringList& exceto)
+{
+    QString s;
+    if (!elemento || elemento->type != XML_ELEMENT_NODE)
+        return s;
+    for (const xmlAttr* a = elemento->properties; a; a = a->next) {
+        const QString nome = QString::fromUtf8(reinterpret_cast<const char*>(a->name));
+        if (exceto.contains(nome))
+            continue;
+        xmlChar* valor = xmlNodeGetContent(reinterpret_cast<const xmlNode*>(a));
+        xmlChar* escapado = xmlEncodeSpecialChars(elemento->doc, valor);
+        s += QLatin1Char(' ') + nome + QLatin1String("=\"")
+             + QString::fromUtf8(reinterpret_cast<const char*>(escapado)) + QLatin1Char('"');
+        xmlFree(escapado);
+        xmlFree(valor);
+    }
     return s;
 }
 

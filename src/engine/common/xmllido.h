@@ -36,6 +36,9 @@ public:
 
     // The element's markup as read (a group the model does not carry).
     static QString Marcacao(const _xmlNode* elemento);
+    // The attributes of `elemento` as markup (` nome="valor"` each), but
+    // those named in `exceto` and namespace declarations.
+    static QString AtributosExceto(const _xmlNode* elemento, const QStringList& exceto);
     // The markup of the elements that follow `elemento` in its parent.
     static QString MarcacaoApos(const _xmlNode* elemento);
 

@@ -669,6 +669,8 @@ void Leitura::Protocolo(No prot)
         return;
     TProcCTe& p = c.procCTe;
     p.Id = Atrib(i, "Id");
+    p.restoXml = XmlLido::MarcacaoApos(i);
+    p.atributosProc = XmlLido::AtributosExceto(prot->parent, {QStringLiteral("versao")});
     p.tpAmb = Enum<TTipoAmbiente>(i, "tpAmb");
     p.verAplic = Txt(i, "verAplic");
     p.chCTe = Txt(i, "chCTe");

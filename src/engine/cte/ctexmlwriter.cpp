@@ -148,7 +148,7 @@ bool GeracaoCTe::Gerar()
 
     g.Declaracao();
     if (processado)
-        g.Abre(envelope, atribNs + atribVersao);
+        g.Abre(envelope, atribNs + atribVersao + c.procCTe.atributosProc);
     g.Abre(raiz, OS() ? atribNs + atribVersao : atribNs);
     g.Abre(L("infCte"), Gerador::Atributo(L("Id"), c.infCTe.Id) + atribVersao);
     GerarIde();
@@ -1165,6 +1165,7 @@ void GeracaoCTe::GerarProtocolo()
     g.Int("#606", L("cStat"), 3, 3, Obr, p.cStat, "Código do status da resposta");
     g.Str("#607", L("xMotivo"), 1, 255, Obr, p.xMotivo, "Descrição literal do status da resposta");
     g.Fecha(L("infProt"));
+    g.Bruto(L("resto"), p.restoXml);
     g.Fecha(L("protCTe"));
 }
 

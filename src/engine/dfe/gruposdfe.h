@@ -56,5 +56,11 @@ struct TProtocoloDFe {
     int cStat = 0;
     QString xMotivo;
     QString Id; // infProt/@Id, when the authority gave one
+    // As read, written back unchanged: what follows infProt in the protocol
+    // (infFisco, the authority's signature) and the wrapper's connection
+    // attributes (ipTransmissor, nPortaCon, dhConexao; markup, each with a
+    // leading space).
+    QString restoXml;
+    QString atributosProc;
     bool operator==(const TProtocoloDFe&) const = default;
 };

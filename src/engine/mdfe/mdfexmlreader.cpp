@@ -380,6 +380,8 @@ void Leitura::Protocolo(No prot)
         return;
     TProcMDFe& p = c.procMDFe;
     p.Id = Atrib(i, "Id");
+    p.restoXml = XmlLido::MarcacaoApos(i);
+    p.atributosProc = XmlLido::AtributosExceto(prot->parent, {QStringLiteral("versao")});
     p.tpAmb = Enum<TTipoAmbiente>(i, "tpAmb");
     p.verAplic = Txt(i, "verAplic");
     p.chMDFe = Txt(i, "chMDFe");

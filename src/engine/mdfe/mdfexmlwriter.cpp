@@ -100,7 +100,7 @@ bool GeracaoMDFe::Gerar()
 
     g.Declaracao();
     if (processado)
-        g.Abre(L("mdfeProc"), atribNs + atribVersao);
+        g.Abre(L("mdfeProc"), atribNs + atribVersao + c.procMDFe.atributosProc);
     g.Abre(L("MDFe"), atribNs);
     g.Abre(L("infMDFe"), Gerador::Atributo(L("Id"), c.infMDFe.Id) + atribVersao);
     GerarIde();
@@ -509,6 +509,7 @@ void GeracaoMDFe::GerarProtocolo()
     g.Int("#M406", L("cStat"), 3, 3, Obr, p.cStat, "Código do status da resposta");
     g.Str("#M407", L("xMotivo"), 1, 255, Obr, p.xMotivo, "Descrição literal do status da resposta");
     g.Fecha(L("infProt"));
+    g.Bruto(L("resto"), p.restoXml);
     g.Fecha(L("protMDFe"));
 }
 
