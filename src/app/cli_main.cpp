@@ -18,6 +18,8 @@
 #include <cstring>
 #endif
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -61,5 +63,12 @@ int main(int argc, char* argv[])
     QTextStream erros(stderr);
     if (argumentos.size() > 1 && ComandoPesado(QString::fromLocal8Bit(argumentos[1])))
         return executaCompleto(argumentos, erros);
-    return executaCli(QCoreApplication::arguments().mid(1), saida, erros);
+    const int codigo = executaCli(QCoreApplication::arguments().mid(1), saida, erros);
+    // What the process holds (the compiled schemas above all, whose freeing
+    // costs about as much as validating the document) is left to the system:
+    // only the output is flushed. Every file was written and synced already.
+    saida.flush();
+    erros.flush();
+    std::fflush(nullptr);
+    std::_Exit(codigo);
 }

@@ -342,6 +342,9 @@ private slots:
         const int antes = ultimoNumero();
         const QString programa = QDir(m_banco->pasta()).filePath(QStringLiteral("obrantel-cli"));
         QVERIFY(QFile::exists(programa) || QFile::copy(PastasTeste::Bin() + QStringLiteral("/obrantel-cli"), programa));
+        // obrantel-cli hands enviar-mdfe to the full program beside it.
+        const QString completo = programa + QStringLiteral("-completo");
+        QVERIFY(QFile::exists(completo) || QFile::copy(PastasTeste::Bin() + QStringLiteral("/obrantel-cli-completo"), completo));
         // Let go of the database, so nothing this process holds shapes the command line's run.
         dm().fechaConexoes();
         const auto executa = [&](const QStringList& extra) {

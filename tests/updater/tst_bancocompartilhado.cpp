@@ -24,8 +24,12 @@ struct Resultado {
 Resultado executa(const QString& pasta, const QString& programa, const QStringList& argumentos)
 {
     const QString copia = QDir(pasta).filePath(programa);
-    if (!QFile::exists(copia))
-        QFile::copy(PastasTeste::Bin() + u'/' + programa, copia);
+    QStringList programas{programa};
+    if (programa == QLatin1String("obrantel-cli")) // it hands these commands to the full program beside it
+        programas << QStringLiteral("obrantel-cli-completo");
+    for (const QString& nome : programas)
+        if (!QFile::exists(QDir(pasta).filePath(nome)))
+            QFile::copy(PastasTeste::Bin() + u'/' + nome, QDir(pasta).filePath(nome));
     const QString configuracao = QDir(pasta).filePath(QStringLiteral("firebird"));
     if (!QFileInfo::exists(configuracao))
         QFile::link(PastasTeste::Bin() + QStringLiteral("/firebird"), configuracao);
