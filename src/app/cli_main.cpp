@@ -64,9 +64,9 @@ int main(int argc, char* argv[])
     if (argumentos.size() > 1 && ComandoPesado(QString::fromLocal8Bit(argumentos[1])))
         return executaCompleto(argumentos, erros);
     const int codigo = executaCli(QCoreApplication::arguments().mid(1), saida, erros);
-    // What the process holds (the compiled schemas above all, whose freeing
-    // costs about as much as validating the document) is left to the system:
-    // only the output is flushed. Every file was written and synced already.
+    // What the process still holds (the compiled schemas above all: freeing
+    // them took a twentieth of a `validar`) is left to the system; only the
+    // output is flushed. Every file was written and synced already.
     saida.flush();
     erros.flush();
     std::fflush(nullptr);
