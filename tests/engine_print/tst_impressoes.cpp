@@ -130,7 +130,7 @@ QStringList ForaDoCampo(const RelatorioPreparado& relatorio, const QString& pdf)
 
 // One print of the tables below.
 enum class Impressao { Dacte, DacteOS, DactePaisagem, Damdfe, NomesLongos, NomesLongosOS, NomesLongosPaisagem,
-                       DuasPaginas, DamdfeDuasPaginas, Evento };
+                       DuasPaginas, DamdfeDuasPaginas, Evento, DuasPaginasPaisagem };
 
 } // namespace
 
@@ -185,11 +185,12 @@ class TstImpressoes : public QObject
             return dacte.ArquivoPDF();
         }
         const bool os = tipo == Impressao::DacteOS || tipo == Impressao::NomesLongosOS;
-        const bool paisagem = tipo == Impressao::DactePaisagem || tipo == Impressao::NomesLongosPaisagem;
-        TCTe cte = tipo == Impressao::DuasPaginas                                      ? DuasPaginas()
-                   : tipo == Impressao::NomesLongos || tipo == Impressao::NomesLongosOS ? NomesLongos(os)
-                   : tipo == Impressao::NomesLongosPaisagem                           ? NomesLongos(false)
-                                                                                      : Documento(os);
+        const bool paisagem = tipo == Impressao::DactePaisagem || tipo == Impressao::NomesLongosPaisagem
+                              || tipo == Impressao::DuasPaginasPaisagem;
+        const bool duasPaginas = tipo == Impressao::DuasPaginas || tipo == Impressao::DuasPaginasPaisagem;
+        const bool nomesLongos = tipo == Impressao::NomesLongos || tipo == Impressao::NomesLongosOS
+                                 || tipo == Impressao::NomesLongosPaisagem;
+        TCTe cte = duasPaginas ? DuasPaginas() : nomesLongos ? NomesLongos(os) : Documento(os);
         TDACTEPrinter dacte;
         dacte.setFastFile(Modelo(os         ? QStringLiteral("DACTE_OS.fr3")
                                  : paisagem ? QStringLiteral("DACTE_PAISAGEM.fr3")
@@ -215,7 +216,8 @@ class TstImpressoes : public QObject
                                              "nomes longos em paisagem",
                                              "duas páginas",
                                              "DAMDFE em duas páginas",
-                                             "evento" };
+                                             "evento",
+                                             "duas páginas em paisagem" };
         for (const Impressao tipo : tipos)
             QTest::newRow(nomes[static_cast<int>(tipo)]) << static_cast<int>(tipo);
     }
@@ -264,11 +266,14 @@ private slots:
     }
 
     // Each page of a long print is identified: document, number, key, page.
-    void identificacaoEmCadaPagina_data() { Impressoes({Impressao::DuasPaginas, Impressao::DamdfeDuasPaginas}); }
+    void identificacaoEmCadaPagina_data()
+    {
+        Impressoes({Impressao::DuasPaginas, Impressao::DuasPaginasPaisagem, Impressao::DamdfeDuasPaginas});
+    }
     void identificacaoEmCadaPagina()
     {
         QFETCH(int, tipo);
-        const bool dacte = Impressao(tipo) == Impressao::DuasPaginas;
+        const bool dacte = Impressao(tipo) != Impressao::DamdfeDuasPaginas;
         const QString pdf = Gerar(Impressao(tipo), QStringLiteral("paginas.pdf"));
         const int paginas = m_relatorio.Paginas();
         QVERIFY2(paginas >= 2, qPrintable(QString::number(paginas)));
