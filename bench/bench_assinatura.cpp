@@ -35,13 +35,7 @@ struct Ambiente {
             std::exit(1);
         }
         certificado = TCertificado::AbrirPFX(pfx.readAll(), c.senha);
-        TCTe modelo = CTeFixtures::CTeCompleto(ve300);
-        TCTeXmlWriter(modelo, CTeFixtures::Opcoes(ve300)).GerarXml();
-        CTeFixtures::SimularAssinatura(modelo);
-        modelo.signature = TSignature();
-        TCTeXmlWriter w(modelo, CTeFixtures::Opcoes(ve300));
-        w.GerarXml();
-        cte = w.Xml();
+        cte = CTeFixtures::XmlParaAssinar(ve300);
         assinado = AssinaturaXml::Assinar(cte, QStringLiteral("CTe"), QStringLiteral("infCte"), *certificado);
     }
 };

@@ -93,13 +93,7 @@ bool gravarCTeAssinado(const QString& pasta, const QString& arquivo, const QStri
         return false;
     }
     const auto certificado = TCertificado::AbrirPFX(pfx.readAll(), c.senha);
-    TCTe modelo = CTeFixtures::CTeCompleto(ve300);
-    TCTeXmlWriter(modelo, CTeFixtures::Opcoes(ve300)).GerarXml();
-    CTeFixtures::SimularAssinatura(modelo);
-    modelo.signature = TSignature();
-    TCTeXmlWriter w(modelo, CTeFixtures::Opcoes(ve300));
-    w.GerarXml();
-    const QString assinado = AssinaturaXml::Assinar(w.Xml(), QStringLiteral("CTe"), QStringLiteral("infCte"), *certificado);
+    const QString assinado = AssinaturaXml::Assinar(CTeFixtures::XmlParaAssinar(ve300), QStringLiteral("CTe"), QStringLiteral("infCte"), *certificado);
     QString nome;
     QString versao;
     return gravar(arquivo, assinado)

@@ -55,14 +55,9 @@ void TstCliLeve::initTestCase()
     QVERIFY(m_dir.isValid());
     m_c = GerarCertificadosTeste(m_dir.path());
     QVERIFY2(m_c.erro.isEmpty(), qPrintable(m_c.erro));
-    TCTe cte = CTeFixtures::CTeCompleto(ve300);
-    TCTeXmlWriter(cte, CTeFixtures::Opcoes(ve300)).GerarXml();
-    CTeFixtures::SimularAssinatura(cte);
-    cte.signature = TSignature();
-    TCTeXmlWriter w(cte, CTeFixtures::Opcoes(ve300));
-    w.GerarXml();
     QString erro;
-    QVERIFY2(ArquivoDuravel::Gravar(caminho("cte.xml"), w.Xml().toUtf8(), erro), qPrintable(erro));
+    QVERIFY2(ArquivoDuravel::Gravar(caminho("cte.xml"), CTeFixtures::XmlParaAssinar(ve300).toUtf8(), erro),
+             qPrintable(erro));
     const ResultadoCli r = ExecutarCli({"assinar", "--pfx", m_c.a1, "--senha-arquivo", m_c.arquivoSenha,
                                         caminho("cte.xml"), "-o", caminho("assinado.xml")});
     QVERIFY2(r.codigo == 0, qPrintable(r.erros));

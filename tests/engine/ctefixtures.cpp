@@ -399,6 +399,18 @@ void SimularAutorizacao(TCTe& cte)
     cte.procCTe.xMotivo = QStringLiteral("Autorizado o uso do CT-e");
 }
 
+QString XmlParaAssinar(TVersaoCTe versao)
+{
+    TCTe cte = CTeCompleto(versao);
+    // The first pass computes the key the QR code needs.
+    TCTeXmlWriter(cte, Opcoes(versao)).GerarXml();
+    SimularAssinatura(cte);
+    cte.signature = TSignature();
+    TCTeXmlWriter w(cte, Opcoes(versao));
+    w.GerarXml();
+    return w.Xml();
+}
+
 QString GerarAssinado(TCTe& cte, const OpcoesXmlCTe& opcoes, QStringList* alertas)
 {
     TCTeXmlWriter w(cte, opcoes);

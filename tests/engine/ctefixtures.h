@@ -49,6 +49,10 @@ void SimularAssinatura(TCTe& cte);
 // Authorisation protocol (makes the writer wrap the document).
 void SimularAutorizacao(TCTe& cte);
 
+// The full CT-e of `versao` as the program sends it to be signed: its key and
+// QR code filled, no signature.
+QString XmlParaAssinar(TVersaoCTe versao);
+
 // Generates, signs (simulated) and generates again; returns the final XML.
 QString GerarAssinado(TCTe& cte, const OpcoesXmlCTe& opcoes, QStringList* alertas = nullptr);
 
