@@ -206,8 +206,8 @@ bool TDMFuncoesMDFe::envia(int codigo)
         // The schema's verdicts join the writer's alerts: one entry per field.
         QStringList alertas = item.Alertas().split(u'\n', Qt::SkipEmptyParts);
         QStringList tags;
-        for (const QString& linha : std::as_const(alertas))
-            tags << linha.section(u'|', 2, 2);
+        for (const QString& alerta : std::as_const(alertas))
+            tags << alerta.section(u'|', 2, 2);
         alertas << ValidacaoSchema::AlertasDoErro(item.ErroValidacaoCompleto(),
                                                   motor.Configuracoes().Geral().FormatoAlerta(), tags);
         ShowErrosValidacao(alertas.join(u'\n'), item.ErroValidacaoCompleto(), e.mensagem());
