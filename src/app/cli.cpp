@@ -2,6 +2,7 @@
 
 #include "app/climonitor.h"
 #include "app/documentoscli.h"
+#include "app/lotecli.h"
 #include "common/arquivoduravel.h"
 #include "common/func.h"
 #include "common/xmlseguro.h"
@@ -15,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -25,26 +28,47 @@ int versao(const ArgumentosCli&, QTextStream& saida, QTextStream&)
     return SaidaOk;
 }
 
-std::unique_ptr<TCertificado> abrirCertificado(const ArgumentosCli& a, QTextStream& erros)
-{
-    QString senha;
+// The PFX and its password as given, read once for every document.
+struct PfxLido {
     QByteArray pfx;
-    if (!SenhaPfx(a.valor(QStringLiteral("--senha-arquivo")), senha, erros)
-        || !LerArquivo(a.valor(QStringLiteral("--pfx")), pfx, erros))
-        return {};
+    QString senha;
+};
+
+bool lerPfx(const ArgumentosCli& a, PfxLido& lido, QTextStream& erros)
+{
+    return SenhaPfx(a.valor(QStringLiteral("--senha-arquivo")), lido.senha, erros)
+           && LerArquivo(a.valor(QStringLiteral("--pfx")), lido.pfx, erros);
+}
+
+std::unique_ptr<TCertificado> abrirPfx(const PfxLido& lido, QTextStream& erros)
+{
     try {
-        return TCertificado::AbrirPFX(pfx, senha);
+        return TCertificado::AbrirPFX(lido.pfx, lido.senha);
     } catch (const EngineError& e) {
         Recusado(erros, e);
         return {};
     }
 }
 
-int assinar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
+std::unique_ptr<TCertificado> abrirCertificado(const ArgumentosCli& a, QTextStream& erros)
+{
+    PfxLido lido;
+    if (!lerPfx(a, lido, erros))
+        return {};
+    return abrirPfx(lido, erros);
+}
+
+// The certificate a document is signed with, asked for only once the
+// document is known to be signable; nullptr when it cannot be opened (the
+// reason on `erros`).
+using CertificadoSobDemanda = std::function<const TCertificado*(QTextStream& erros)>;
+
+int assinarUm(const QString& entrada, const QString& destino, const CertificadoSobDemanda& certificadoDe,
+              QTextStream& saida, QTextStream& erros)
 {
     QString texto;
     QString raiz;
-    if (!LerEntradaXml(a.argumento(), texto, erros, &raiz))
+    if (!LerEntradaXml(entrada, texto, erros, &raiz))
         return SaidaRecusada;
     const TipoDocumentoCli* tipo = TipoPorRaiz(raiz);
     // A processed file is signed already: only what is sent gets signed.
@@ -55,7 +79,7 @@ int assinar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
     // Signed, a key its content does not give would reach the authority.
     if (const QString chave = ChaveQueNaoConfere(texto); !chave.isEmpty())
         return Recusado(erros, chave + QStringLiteral(" Nada foi assinado: corrija o Id ou os dados de identificação."));
-    const auto certificado = abrirCertificado(a, erros);
+    const TCertificado* certificado = certificadoDe(erros);
     if (!certificado)
         return SaidaRecusada;
     QString assinado;
@@ -65,21 +89,45 @@ int assinar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
     } catch (const EngineError& e) {
         return Recusado(erros, e);
     }
-    return Entregar(assinado, a.valor(QStringLiteral("-o")), saida, erros);
+    return Entregar(assinado, destino, saida, erros);
 }
 
-int verificar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
+int assinar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
+{
+    // A batch checks the PFX once, up front: a wrong password is one
+    // message, not one per document. Each worker opens its own copy, since
+    // a certificate keeps its signing contexts.
+    auto pfx = std::make_shared<PfxLido>();
+    LoteCli lote;
+    lote.saida = SaidaLote::MesmoNome;
+    lote.paralelos = ParalelosPadrao();
+    lote.antesDoLote = [&](QTextStream& e) { return lerPfx(a, *pfx, e) && abrirPfx(*pfx, e) != nullptr; };
+    lote.novoTrabalho = [&a, pfx]() -> TrabalhoDocumento {
+        auto certificado = std::make_shared<std::unique_ptr<TCertificado>>();
+        const CertificadoSobDemanda certificadoDe = [&a, pfx, certificado](QTextStream& e) -> const TCertificado* {
+            if (!*certificado)
+                *certificado = pfx->pfx.isEmpty() ? abrirCertificado(a, e) : abrirPfx(*pfx, e);
+            return certificado->get();
+        };
+        return [certificadoDe](const QString& entrada, const QString& destino, QTextStream& s, QTextStream& e) {
+            return assinarUm(entrada, destino, certificadoDe, s, e);
+        };
+    };
+    return ExecutarDocumentos(a, lote, saida, erros);
+}
+
+int verificarUm(const QString& entrada, const QString& arquivoCA, QTextStream& saida, QTextStream& erros)
 {
     QString texto;
     QString raiz;
-    if (!LerEntradaXml(a.argumento(), texto, erros, &raiz))
+    if (!LerEntradaXml(entrada, texto, erros, &raiz))
         return SaidaRecusada;
     const TipoDocumentoCli* tipo = TipoPorRaiz(raiz);
     if (!tipo || !tipo->assinavel())
         return Recusado(erros, QStringLiteral("Elemento raiz \"%1\" não traz documento assinado").arg(raiz));
     VerificacaoDocumento v;
     QString erro;
-    if (!AssinaturaXml::VerificarDocumento(texto, v, erro, a.valor(QStringLiteral("--ca"))))
+    if (!AssinaturaXml::VerificarDocumento(texto, v, erro, arquivoCA))
         return Recusado(erros, erro);
     const auto data = [](const QDateTime& t) { return t.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")); };
     saida << "Signatário: " << v.signatario.SubjectName << "\n"
@@ -100,14 +148,25 @@ int verificar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
     return SaidaOk;
 }
 
-int validar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
+int verificar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
+{
+    LoteCli lote;
+    lote.paralelos = ParalelosPadrao();
+    lote.novoTrabalho = [&a]() -> TrabalhoDocumento {
+        return [&a](const QString& entrada, const QString&, QTextStream& s, QTextStream& e) {
+            return verificarUm(entrada, a.valor(QStringLiteral("--ca")), s, e);
+        };
+    };
+    return ExecutarDocumentos(a, lote, saida, erros);
+}
+
+int validarUm(const QString& entrada, const QString& schemas, QTextStream& saida, QTextStream& erros)
 {
     QString texto;
-    if (!LerEntradaXml(a.argumento(), texto, erros))
+    if (!LerEntradaXml(entrada, texto, erros))
         return SaidaRecusada;
     // The folder given (or its package subfolder), else the package beside the program.
-    const QString pasta = TArquivosConf::PastaSchemasPacote(a.valor(QStringLiteral("--schemas")),
-                                                            ValidacaoSchema::PacotePorRaiz(texto));
+    const QString pasta = TArquivosConf::PastaSchemasPacote(schemas, ValidacaoSchema::PacotePorRaiz(texto));
     QString erro;
     try {
         if (!ValidacaoSchema::ValidarPorRaiz(texto, pasta, erro))
@@ -119,6 +178,18 @@ int validar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
     if (const QString chave = ChaveQueNaoConfere(texto); !chave.isEmpty())
         erros << QStringLiteral("Aviso: ") << chave << "\n";
     return SaidaOk;
+}
+
+int validar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
+{
+    LoteCli lote;
+    lote.paralelos = ParalelosPadrao();
+    lote.novoTrabalho = [&a]() -> TrabalhoDocumento {
+        return [&a](const QString& entrada, const QString&, QTextStream& s, QTextStream& e) {
+            return validarUm(entrada, a.valor(QStringLiteral("--schemas")), s, e);
+        };
+    };
+    return ExecutarDocumentos(a, lote, saida, erros);
 }
 
 int certificado(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
@@ -198,22 +269,24 @@ const std::vector<ComandoCli>& Comandos()
            "--demo inclui a empresa, o usuário e as tabelas de demonstração"),
          PESADO(executaCriarBanco)},
         {q("regerar"),
-         {q("ENTRADA.xml"), q("Informe o arquivo XML de entrada."), {opcional(q("-o"), q("SAIDA.xml"))}},
+         {q("ENTRADA.xml"), q("Informe o arquivo XML de entrada."), {opcional(q("-o"), q("SAIDA.xml"))}, nullptr, true},
          q("lê um CT-e, CT-e OS ou MDF-e (com ou sem protocolo) e o grava de novo"), LEVE(executaRegerar)},
         {q("assinar"),
          {q("ENTRADA.xml"),
-          q("Informe --pfx ARQ.pfx e um único arquivo XML."),
-          {obrigatoria(q("--pfx"), q("ARQ.pfx"), q("Informe --pfx ARQ.pfx e um único arquivo XML.")),
-           opcional(q("--senha-arquivo"), q("ARQ")), opcional(q("-o"), q("SAIDA.xml"))}},
+          q("Informe --pfx ARQ.pfx e os arquivos XML (ou uma pasta)."),
+          {obrigatoria(q("--pfx"), q("ARQ.pfx"), q("Informe --pfx ARQ.pfx e os arquivos XML (ou uma pasta).")),
+           opcional(q("--senha-arquivo"), q("ARQ")), opcional(q("-o"), q("SAIDA.xml"))},
+          nullptr, true},
          q("assina CTe, CTeOS, MDFe, eventoCTe, eventoMDFe ou inutCTe"),
          LEVE(assinar)},
         {q("verificar"),
-         {q("ARQ.xml"), q("Informe um único arquivo XML."), {opcional(q("--ca"), q("ARQ.pem"))}},
+         {q("ARQ.xml"), q("Informe os arquivos XML (ou uma pasta)."), {opcional(q("--ca"), q("ARQ.pem"))}, nullptr, true},
          q("confere a assinatura (e o protocolo) do documento e mostra o signatário;\n"
            "--ca acrescenta uma autoridade certificadora confiável às do sistema"),
          LEVE(verificar)},
         {q("validar"),
-         {q("ARQ.xml"), q("Informe um único arquivo XML."), {opcional(q("--schemas"), q("PASTA"))}},
+         {q("ARQ.xml"), q("Informe os arquivos XML (ou uma pasta)."), {opcional(q("--schemas"), q("PASTA"))}, nullptr,
+          true},
          q("valida pelos Schemas (documento e modal, evento e detalhe)"), LEVE(validar)},
         {q("certificado"),
          {{}, {}, {obrigatoria(q("--pfx"), q("ARQ.pfx"), q("Informe somente --pfx ARQ.pfx.")),
@@ -272,7 +345,8 @@ const std::vector<ComandoCli>& Comandos()
          {q("ARQ.xml"),
           q("Informe o arquivo XML a imprimir."),
           {obrigatoria(q("-o"), q("SAIDA.pdf"), q("Informe o PDF de saída com -o SAIDA.pdf.")),
-           opcional(q("--evento"), q("EVENTO.xml")), opcional(q("--paisagem")), opcional(q("--cancelada"))}},
+           opcional(q("--evento"), q("EVENTO.xml")), opcional(q("--paisagem")), opcional(q("--cancelada"))},
+          nullptr, true},
          q("DACTE, DAMDFE ou a impressão do evento (procEventoCTe/procEventoMDFe) em PDF"), PESADO(executaImprimir)},
         {q("monitorar"),
          {q("PASTA"), q("Informe a pasta a monitorar."), {opcional(q("--intervalo"), q("MS")), opcional(q("--uma-vez"))},
@@ -333,6 +407,10 @@ QString UsoDoComando(const QString& comando)
     QString uso = QStringLiteral("Uso: obrantel-cli ") + linhaDeUso(*c) + u'\n';
     if (c->declaracao.grupo)
         uso += c->declaracao.grupo->titulo + QStringLiteral(": ") + SintaxeOpcoes(c->declaracao.grupo->opcoes) + u'\n';
+    if (c->declaracao.varios) {
+        const auto& o = c->declaracao.opcoes;
+        uso += UsoLote(std::any_of(o.begin(), o.end(), [](const OpcaoCli& x) { return x.nome == QLatin1String("-o"); }));
+    }
     return uso;
 }
 

@@ -5,6 +5,7 @@
 #include "app/cli.h"
 
 #include "app/documentoscli.h"
+#include "app/lotecli.h"
 #include "engine/common/configuracoes.h"
 #include "engine/cte/cteengine.h"
 #include "engine/print/dacteprinter.h"
@@ -183,12 +184,8 @@ int imprimirMDFe(const PedidoPdf& p, QTextStream& saida, QTextStream& erros)
     return SaidaOk;
 }
 
-} // namespace
-
-int executaImprimir(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
+int imprimirUm(const PedidoPdf& p, QTextStream& saida, QTextStream& erros)
 {
-    const PedidoPdf p{a.argumento(), a.valor(QStringLiteral("-o")), a.valor(QStringLiteral("--evento")),
-                      a.tem(QStringLiteral("--paisagem")), a.tem(QStringLiteral("--cancelada"))};
     QString texto;
     QString raiz;
     if (!LerEntradaXml(p.arquivo, texto, erros, &raiz))
@@ -211,4 +208,27 @@ int executaImprimir(const ArgumentosCli& a, QTextStream& saida, QTextStream& err
         return Recusado(erros, e.mensagem());
     }
     return Recusado(erros, QStringLiteral("Elemento raiz \"%1\" não é de um CT-e, CT-e OS ou MDF-e.").arg(raiz));
+}
+
+} // namespace
+
+int executaImprimir(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
+{
+    // An event belongs to one document: a batch prints documents alone.
+    if ((a.argumentos().size() > 1 || QFileInfo(a.argumento()).isDir()) && a.tem(QStringLiteral("--evento")))
+        return UsoIncorreto(erros, QStringLiteral("--evento vale para um único documento: imprima cada evento com o seu "
+                                                  "documento, em chamadas separadas."));
+    LoteCli lote;
+    lote.saida = SaidaLote::Pdf;
+    // One at a time: the report layer and its fonts were never made to lay
+    // out two documents at once.
+    lote.paralelos = 1;
+    lote.novoTrabalho = [&a]() -> TrabalhoDocumento {
+        return [&a](const QString& entrada, const QString& destino, QTextStream& s, QTextStream& e) {
+            return imprimirUm({entrada, destino, a.valor(QStringLiteral("--evento")),
+                               a.tem(QStringLiteral("--paisagem")), a.tem(QStringLiteral("--cancelada"))},
+                              s, e);
+        };
+    };
+    return ExecutarDocumentos(a, lote, saida, erros);
 }

@@ -6,6 +6,7 @@
 #include "app/cli.h"
 
 #include "app/documentoscli.h"
+#include "app/lotecli.h"
 #include "engine/common/assinaturaxml.h"
 #include "engine/common/chavedfe.h"
 #include "engine/cte/cteengine.h"
@@ -154,12 +155,21 @@ int regeraCTe(const QString& entrada, const QString& saidaArquivo, QTextStream& 
 
 int executaRegerar(const ArgumentosCli& a, QTextStream& saida, QTextStream& erros)
 {
-    const QString entrada = a.argumento();
-    const QString saidaArquivo = a.valor(QStringLiteral("-o"));
-    QFile f(entrada);
-    const TipoDocumentoCli* tipo = f.open(QIODevice::ReadOnly) ? TipoPorRaiz(ElementoRaiz(f.read(64 * 1024))) : nullptr;
-    // Any other file goes to the CT-e reader, which says what is wrong with it.
-    if (tipo && tipo->forma == FormaDocumento::Documento && tipo->familia == FamiliaDocumento::MDFe)
-        return regeraMDFe(entrada, saidaArquivo, saida, erros);
-    return regeraCTe(entrada, saidaArquivo, erros, saida);
+    LoteCli lote;
+    lote.saida = SaidaLote::MesmoNome;
+    // Each document gets an engine of its own; the readers and writers keep
+    // no state between documents.
+    lote.paralelos = ParalelosPadrao();
+    lote.novoTrabalho = []() -> TrabalhoDocumento {
+        return [](const QString& entrada, const QString& destino, QTextStream& s, QTextStream& e) {
+            QFile f(entrada);
+            const TipoDocumentoCli* tipo =
+                f.open(QIODevice::ReadOnly) ? TipoPorRaiz(ElementoRaiz(f.read(64 * 1024))) : nullptr;
+            // Any other file goes to the CT-e reader, which says what is wrong with it.
+            if (tipo && tipo->forma == FormaDocumento::Documento && tipo->familia == FamiliaDocumento::MDFe)
+                return regeraMDFe(entrada, destino, s, e);
+            return regeraCTe(entrada, destino, e, s);
+        };
+    };
+    return ExecutarDocumentos(a, lote, saida, erros);
 }

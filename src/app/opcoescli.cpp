@@ -48,14 +48,12 @@ QString ArgumentosCli::valor(const QString& opcao) const
 QString LerArgumentosCli(const DeclaracaoCli& declaracao, const QStringList& args, ArgumentosCli& lidos)
 {
     lidos = {};
-    bool temArgumento = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args.at(i);
         if (!arg.startsWith(u'-') || arg.size() == 1) {
-            if (declaracao.argumento.isEmpty() || temArgumento)
+            if (declaracao.argumento.isEmpty() || (!lidos.m_argumentos.isEmpty() && !declaracao.varios))
                 return QStringLiteral("Argumento inesperado: %1").arg(arg);
-            lidos.m_argumento = arg;
-            temArgumento = true;
+            lidos.m_argumentos << arg;
             continue;
         }
         const qsizetype igual = arg.indexOf(u'=');
@@ -80,7 +78,7 @@ QString LerArgumentosCli(const DeclaracaoCli& declaracao, const QStringList& arg
         }
         lidos.m_valores[nome].append(valor);
     }
-    if (!declaracao.argumento.isEmpty() && !temArgumento)
+    if (!declaracao.argumento.isEmpty() && lidos.m_argumentos.isEmpty())
         return declaracao.faltaArgumento;
     QString problema;
     paraCada(declaracao, [&](const OpcaoCli& o) {

@@ -28,6 +28,7 @@ struct DeclaracaoCli {
     QString faltaArgumento; // message when that argument is missing
     std::vector<OpcaoCli> opcoes;
     const GrupoOpcoesCli* grupo = nullptr;
+    bool varios = false; // the argument may be given more than once (files and folders)
 };
 
 class ArgumentosCli
@@ -37,12 +38,14 @@ public:
     // The value given; empty when the option is absent or a flag.
     QString valor(const QString& opcao) const;
     QStringList valores(const QString& opcao) const { return m_valores.value(opcao); }
-    const QString& argumento() const { return m_argumento; }
+    // The first argument; argumentos() has them all, in order.
+    QString argumento() const { return m_argumentos.value(0); }
+    const QStringList& argumentos() const { return m_argumentos; }
 
 private:
     friend QString LerArgumentosCli(const DeclaracaoCli&, const QStringList&, ArgumentosCli&);
     QHash<QString, QStringList> m_valores;
-    QString m_argumento;
+    QStringList m_argumentos;
 };
 
 // Reads `args` by `declaracao` into `lidos`; the usage error, empty when they

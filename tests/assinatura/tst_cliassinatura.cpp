@@ -507,7 +507,7 @@ private slots:
         QTest::newRow("raiz não assinável") << QStringList{"assinar", "--pfx", m_c.a1, caminho("cteproc.xml")}
                                             << true << 1 << "Elemento raiz \"cteProc\" não é assinável";
         QTest::newRow("sem --pfx") << QStringList{"assinar", cte} << true << 2
-                                   << "Informe --pfx ARQ.pfx e um único arquivo XML.";
+                                   << "Informe --pfx ARQ.pfx e os arquivos XML (ou uma pasta).";
         QTest::newRow("sem assinatura") << QStringList{"verificar", cte} << true << 1
                                         << "Assinatura do elemento infCte não encontrada";
         QTest::newRow("validar sem assinatura")
