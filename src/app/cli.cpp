@@ -388,6 +388,8 @@ QString usoCompleto()
     }
     uso += OpcoesServico.titulo + QStringLiteral(": ") + SintaxeOpcoes(OpcoesServico.opcoes) + u'\n';
     uso += QStringLiteral(
+        "assinar, verificar, validar, regerar e imprimir aceitam vários arquivos ou pastas (os *.xml de cada uma):\n"
+        "uma linha OK ou ERRO por documento, na ordem, e o resumo; -o é então a pasta de saída.\n"
         "--pasta: onde o arquivo processado é gravado; sem ela, a pasta atual.\n"
         "Saída dos comandos de serviço: cStat, xMotivo, Protocolo e Arquivo; estado 0 só quando a SEFAZ aceitou,\n"
         "1 quando recusou ou falhou (motivo na saída de erros), 2 para uso incorreto.\n"

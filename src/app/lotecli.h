@@ -43,7 +43,7 @@ struct LoteCli {
 // <motivo>"), then "N documentos: X ok, Y com erro"; exit 1 when any failed.
 int ExecutarDocumentos(const ArgumentosCli& a, const LoteCli& lote, QTextStream& saida, QTextStream& erros);
 
-// Workers for CPU-bound commands: one per core.
+// Workers for CPU-bound commands: one per core, at most eight.
 int ParalelosPadrao();
 
 // The lines the usage adds for a command that takes several documents;
