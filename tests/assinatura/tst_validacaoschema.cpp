@@ -38,11 +38,35 @@ bool gravar(const QString& caminho, const QByteArray& conteudo)
     return f.open(QIODevice::WriteOnly) && f.write(conteudo) == conteudo.size();
 }
 
+// A copy of the CT-e schemas where the road modal and the cancellation
+// detail also declare the document's root: they no longer compile together
+// with the document's schema, so validation takes them one by one.
+bool copiaSemUniao(const QString& destino)
+{
+    const QDir origem(pastaCTe());
+    for (const QString& nome : origem.entryList({QStringLiteral("*.xsd")}, QDir::Files)) {
+        QFile f(origem.filePath(nome));
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray conteudo = f.readAll();
+        const QByteArray raiz = nome.startsWith(QLatin1String("cteModalRodoviario_")) ? "CTe"
+                                : nome.startsWith(QLatin1String("evCancCTe_"))        ? "eventoCTe"
+                                                                                      : QByteArray();
+        if (!raiz.isEmpty())
+            conteudo.replace("</xs:schema>", "<xs:element name=\"" + raiz + "\" type=\"xs:string\"/></xs:schema>");
+        if (!gravar(QDir(destino).filePath(nome), conteudo))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 class TstValidacaoSchema : public QObject
 {
     Q_OBJECT
+
+    QTemporaryDir m_semUniao;
 
 private slots:
     void validar_data()
@@ -224,16 +248,24 @@ private slots:
                                            << "Elemento raiz nota sem Schema conhecido";
     }
 
+    // The document and its part are validated against their two schemas
+    // compiled as one; where those do not compile together, one by one, with
+    // the same verdicts.
     void porRaiz()
     {
         QFETCH(QString, xml);
         QFETCH(QString, inicioErro);
-        QString erro;
-        QCOMPARE(ValidacaoSchema::ValidarPorRaiz(xml, pastaCTe(), erro), inicioErro.isEmpty());
-        if (inicioErro.isEmpty())
-            QCOMPARE(erro, QString());
-        else
-            QVERIFY2(erro.startsWith(inicioErro), qPrintable(erro));
+        QVERIFY(m_semUniao.isValid());
+        if (!QFile::exists(m_semUniao.filePath(QStringLiteral("cte_v3.00.xsd"))))
+            QVERIFY(copiaSemUniao(m_semUniao.path()));
+        for (const QString& pasta : {pastaCTe(), m_semUniao.path()}) {
+            QString erro;
+            QCOMPARE(ValidacaoSchema::ValidarPorRaiz(xml, pasta, erro), inicioErro.isEmpty());
+            if (inicioErro.isEmpty())
+                QCOMPARE(erro, QString());
+            else
+                QVERIFY2(erro.startsWith(inicioErro), qPrintable(pasta + u' ' + erro));
+        }
     }
 
     // Every kind names a published schema, and a processed kind wraps a

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <libxml/tree.h>
 #include <libxml/xmlversion.h>
@@ -16,6 +17,7 @@
 
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -100,25 +102,18 @@ xmlSchemaPtr schemaDe(const QString& arquivo, QString& erro)
 
 } // namespace
 
-bool ValidacaoSchema::Validar(const QString& xml, const QString& arquivoSchema, QString& erro)
+namespace {
+
+// One validation of `xml` against a compiled schema; each has its own
+// context, as a compiled schema is read-only.
+bool validarCom(xmlSchemaPtr schema, const QString& xml, QString& erro)
 {
-    if (arquivoSchema.trimmed().isEmpty())
-        throw EngineError(QStringLiteral("Arquivo de Schema não especificado"), {EtapaErro::Validacao, {}, {}});
-    if (!QFileInfo::exists(arquivoSchema))
-        throw EngineError(QStringLiteral("Arquivo \n%1\nNão encontrado").arg(arquivoSchema),
-                          {EtapaErro::Validacao, arquivoSchema, {}});
-
-    xmlSchemaPtr schema = schemaDe(arquivoSchema, erro);
-    if (!schema)
-        return false;
-
     QString erroParse;
     DocXml doc = LerXmlSeguro(xml.toUtf8(), erroParse);
     if (!doc) {
         erro = QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\"") + erroParse;
         return false;
     }
-    // A compiled schema is read-only; each validation has its own context.
     xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema);
     if (!vctx) {
         erro = QStringLiteral("Error: não foi possivel criar um contexto de validação para o Schema")
@@ -136,6 +131,59 @@ bool ValidacaoSchema::Validar(const QString& xml, const QString& arquivoSchema, 
     erro = !u.todos.isEmpty() ? u.todos.join(u'\n')
                               : QStringLiteral("Erro indefinido, ao validar o Documento com o Schema");
     return false;
+}
+
+// A document's schema and its modal's (or event detail's) compiled as one:
+// both include the same type files, which libxml2 would otherwise compile
+// twice, the larger part of a one-document run. Null when the two do not
+// compile together (a name declared by both); the caller then takes them
+// one by one. Both must be of `ns`; the document's `any` for the part is
+// not processed, so the document validates as against its own schema.
+xmlSchemaPtr uniaoDe(const QString& documento, const QString& parte, const QString& ns)
+{
+    const QString chave = QFileInfo(documento).absoluteFilePath() + u'|' + QFileInfo(parte).absoluteFilePath();
+    std::lock_guard<std::mutex> lock(trava());
+    auto it = schemas().find(chave);
+    if (it != schemas().end())
+        return it->second.get();
+
+    QString texto = QStringLiteral("<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" targetNamespace=\"%1\" "
+                                   "elementFormDefault=\"qualified\">")
+                        .arg(ns.toHtmlEscaped());
+    for (const QString& arquivo : {documento, parte})
+        texto += QStringLiteral("<xs:include schemaLocation=\"%1\"/>")
+                     .arg(QUrl::fromLocalFile(QFileInfo(arquivo).absoluteFilePath())
+                              .toString(QUrl::FullyEncoded)
+                              .toHtmlEscaped());
+    texto += QStringLiteral("</xs:schema>");
+    const QByteArray bytes = texto.toUtf8();
+    UltimoErro u;
+    xmlSchemaParserCtxtPtr pctx = xmlSchemaNewMemParserCtxt(bytes.constData(), static_cast<int>(bytes.size()));
+    if (!pctx)
+        return nullptr;
+    xmlSchemaSetParserStructuredErrors(pctx, guardarErro, &u);
+    xmlSchemaPtr schema = xmlSchemaParse(pctx);
+    xmlSchemaFreeParserCtxt(pctx);
+    if (!schema)
+        return nullptr;
+    schemas()[chave].reset(schema);
+    return schema;
+}
+
+} // namespace
+
+bool ValidacaoSchema::Validar(const QString& xml, const QString& arquivoSchema, QString& erro)
+{
+    if (arquivoSchema.trimmed().isEmpty())
+        throw EngineError(QStringLiteral("Arquivo de Schema não especificado"), {EtapaErro::Validacao, {}, {}});
+    if (!QFileInfo::exists(arquivoSchema))
+        throw EngineError(QStringLiteral("Arquivo \n%1\nNão encontrado").arg(arquivoSchema),
+                          {EtapaErro::Validacao, arquivoSchema, {}});
+
+    xmlSchemaPtr schema = schemaDe(arquivoSchema, erro);
+    if (!schema)
+        return false;
+    return validarCom(schema, xml, erro);
 }
 
 QString ValidacaoSchema::AchaArquivoSchema(const QString& pasta, const QString& nome, double& versao)
@@ -318,8 +366,7 @@ bool ValidacaoSchema::ValidarPorRaiz(const QString& xml, const QString& pasta, Q
         return false;
     }
     double versao = primeiraVersao(raiz).toDouble();
-    if (!validarArquivo(xml, AchaArquivoSchema(pasta, QString::fromLatin1(tipo->schema), versao), erro))
-        return false;
+    const QString arquivoDocumento = AchaArquivoSchema(pasta, QString::fromLatin1(tipo->schema), versao);
 
     QString nome;
     QString versaoFilho;
@@ -333,14 +380,34 @@ bool ValidacaoSchema::ValidarPorRaiz(const QString& xml, const QString& pasta, Q
         if (schemaParte.isEmpty())
             schemaParte = nome;
     }
+    double v = versaoFilho.toDouble();
+    const QString arquivoParte = parte.isEmpty() || schemaParte.isEmpty() ? QString()
+                                                                          : AchaArquivoSchema(pasta, schemaParte, v);
+
+    if (!arquivoDocumento.isEmpty() && !arquivoParte.isEmpty() && QFileInfo::exists(arquivoDocumento)
+        && QFileInfo::exists(arquivoParte) && raiz->ns) {
+        const QString ns = QString::fromUtf8(reinterpret_cast<const char*>(raiz->ns->href));
+        if (xmlSchemaPtr uniao = uniaoDe(arquivoDocumento, arquivoParte, ns)) {
+            const std::pair<const QString*, const QString*> passos[] = {{&xml, &arquivoDocumento},
+                                                                        {&parte, &arquivoParte}};
+            for (const auto& [texto, arquivo] : passos)
+                if (!validarCom(uniao, *texto, erro)) {
+                    erro = QFileInfo(*arquivo).fileName() + QStringLiteral(":") + erro;
+                    return false;
+                }
+            return true;
+        }
+    }
+
+    if (!validarArquivo(xml, arquivoDocumento, erro))
+        return false;
     if (parte.isEmpty())
         return true;
     if (schemaParte.isEmpty()) {
         erro = QStringLiteral("Elemento %1 sem Schema conhecido").arg(nome);
         return false;
     }
-    double v = versaoFilho.toDouble();
-    return validarArquivo(parte, AchaArquivoSchema(pasta, schemaParte, v), erro);
+    return validarArquivo(parte, arquivoParte, erro);
 }
 
 QString ValidacaoSchema::PacoteSchemas(bool mdfe, double versao)
