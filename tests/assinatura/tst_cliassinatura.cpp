@@ -112,13 +112,7 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_c = GerarCertificadosTeste(m_dir.path());
         QVERIFY2(m_c.erro.isEmpty(), qPrintable(m_c.erro));
-        TCTe cte = CTeFixtures::CTeCompleto(ve300);
-        TCTeXmlWriter(cte, CTeFixtures::Opcoes(ve300)).GerarXml();
-        CTeFixtures::SimularAssinatura(cte);
-        cte.signature = TSignature();
-        TCTeXmlWriter w(cte, CTeFixtures::Opcoes(ve300));
-        w.GerarXml();
-        m_cte = w.Xml();
+        m_cte = CTeFixtures::XmlParaAssinar(ve300);
         QVERIFY(!m_cte.contains(QLatin1String("<Signature")));
         QVERIFY(gravar(caminho(QStringLiteral("cte.xml")), m_cte));
         m_evento = QStringLiteral(
