@@ -67,17 +67,9 @@ void executar(const std::vector<std::string>& argumentos)
     }
 }
 
-// The writer tests' full CT-e with its own number, and so its own key.
 QString cteParaAssinar(int numero)
 {
-    TCTe cte = CTeFixtures::CTeCompleto(ve300);
-    cte.ide.nCT = numero;
-    TCTeXmlWriter(cte, CTeFixtures::Opcoes(ve300)).GerarXml();
-    CTeFixtures::SimularAssinatura(cte);
-    cte.signature = TSignature();
-    TCTeXmlWriter w(cte, CTeFixtures::Opcoes(ve300));
-    w.GerarXml();
-    return w.Xml();
+    return CTeFixtures::XmlParaAssinar(ve300, numero);
 }
 
 } // namespace

@@ -399,9 +399,11 @@ void SimularAutorizacao(TCTe& cte)
     cte.procCTe.xMotivo = QStringLiteral("Autorizado o uso do CT-e");
 }
 
-QString XmlParaAssinar(TVersaoCTe versao)
+QString XmlParaAssinar(TVersaoCTe versao, int numero)
 {
     TCTe cte = CTeCompleto(versao);
+    if (numero > 0)
+        cte.ide.nCT = numero;
     // The first pass computes the key the QR code needs.
     TCTeXmlWriter(cte, Opcoes(versao)).GerarXml();
     SimularAssinatura(cte);

@@ -50,8 +50,9 @@ void SimularAssinatura(TCTe& cte);
 void SimularAutorizacao(TCTe& cte);
 
 // The full CT-e of `versao` as the program sends it to be signed: its key and
-// QR code filled, no signature.
-QString XmlParaAssinar(TVersaoCTe versao);
+// QR code filled, no signature. A `numero` gives it a number, and so a key,
+// of its own.
+QString XmlParaAssinar(TVersaoCTe versao, int numero = 0);
 
 // Generates, signs (simulated) and generates again; returns the final XML.
 QString GerarAssinado(TCTe& cte, const OpcoesXmlCTe& opcoes, QStringList* alertas = nullptr);
