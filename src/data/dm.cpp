@@ -374,8 +374,12 @@ bool TDM::EstruturaAntiga()
     TRPrinc.reinicia();
     try {
         QSqlQuery q = executa(TRPrinc.db(), sql, {});
-        const bool antiga = q.next() && q.value(0).toInt() == TipoInteger;
+        bool antiga = q.next() && q.value(0).toInt() == TipoInteger;
         q.finish();
+        if (!antiga) {
+            QSqlQuery v = executa(TRPrinc.db(), QStringLiteral("select coalesce(max(VERSAO), 0) from VERSAO"), {});
+            antiga = v.next() && v.value(0).toInt() < VersaoEstrutura;
+        }
         TRPrinc.confirma();
         return antiga;
     } catch (const DataError&) {

@@ -156,8 +156,13 @@ public:
     QString enderecoConsultaCEP() const;
     QString arquivoCAConsultas() const;
 
-    // True when VEICULOS.P_RNTRC is still an integer column: the structure is
-    // older than this program and the updater must run.
+    // The structure this program is built for: the VERSAO the newest updater
+    // script (db/atualizacao) sets.
+    static constexpr int VersaoEstrutura = 93180;
+
+    // True when the structure is older than this program and the updater must
+    // run: VEICULOS.P_RNTRC is still an integer column, or VERSAO is below
+    // VersaoEstrutura (a later script was never applied).
     bool EstruturaAntiga();
 
 private:

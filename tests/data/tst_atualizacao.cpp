@@ -7,6 +7,7 @@
 #include "data/scriptrunner.h"
 
 #include <QSqlQuery>
+#include <QDir>
 #include <QtTest>
 
 namespace {
@@ -71,6 +72,7 @@ private slots:
     void numeracaoUnicaEmBancoAntigo();
     void numeroRepetidoSeguraAAtualizacao();
     void indiceDaListaDeManifestos();
+    void versaoDoPrograma();
 };
 
 void TstAtualizacao::levaEstruturaAntigaAtual()
@@ -82,7 +84,8 @@ void TstAtualizacao::levaEstruturaAntigaAtual()
     const QStringList erros = errosDoScript(*banco);
     QVERIFY2(erros.isEmpty(), qPrintable(erros.join('\n')));
 
-    QVERIFY(!banco->dm().EstruturaAntiga());
+    // P_RNTRC is text now, but the later scripts still wait.
+    QVERIFY(banco->dm().EstruturaAntiga());
     QCOMPARE(tipoRntrc(*banco), QStringLiteral("37:8:14")); // varchar(8), same place
     QSqlQuery q(banco->dm().Conec());
     QVERIFY(q.exec("select P_RNTRC from VEICULOS order by COD"));
@@ -120,7 +123,7 @@ void TstAtualizacao::valorQueNaoCabeNaoSePerde()
     banco->executa("update VEICULOS set P_RNTRC = 12345678 where COD = 2");
     const QStringList novamente = errosDoScript(*banco);
     QVERIFY2(novamente.isEmpty(), qPrintable(novamente.join('\n')));
-    QVERIFY(!banco->dm().EstruturaAntiga());
+    QCOMPARE(banco->valor("select VERSAO from VERSAO").toInt(), 93178);
     QCOMPARE(banco->valor("select list(P_RNTRC, ',') from (select P_RNTRC from VEICULOS order by COD)").toString(),
              QStringLiteral("01234567,12345678"));
 }
@@ -177,12 +180,27 @@ void TstAtualizacao::indiceDaListaDeManifestos()
                            "and rdb$index_type = 1 and coalesce(rdb$index_inactive, 0) = 0").toInt();
     };
     QCOMPARE(indice(), 0);
+    QVERIFY(banco.dm().EstruturaAntiga()); // Obrantel starts the updater for it
     for (int vez = 0; vez < 2; ++vez) {
         const QStringList erros = errosDoScript(banco, ScriptListaMDFe);
         QVERIFY2(erros.isEmpty(), qPrintable(erros.join('\n')));
         QCOMPARE(indice(), 1);
         QCOMPARE(banco.valor("select VERSAO from VERSAO").toInt(), 93180);
     }
+    QVERIFY(!banco.dm().EstruturaAntiga());
+}
+
+// The version the program expects is the one the newest shipped script sets,
+// and a new database starts there.
+void TstAtualizacao::versaoDoPrograma()
+{
+    const QStringList scripts = QDir(PastasTeste::Bin() + QStringLiteral("/SCRIPTS/ESTRUTURA"))
+                                    .entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+    QVERIFY(!scripts.isEmpty());
+    QCOMPARE(scripts.last().section(u'-', 0, 0).toInt(), TDM::VersaoEstrutura);
+    BancoTeste banco(false);
+    QCOMPARE(banco.valor("select VERSAO from VERSAO").toInt(), TDM::VersaoEstrutura);
+    QVERIFY(!banco.dm().EstruturaAntiga());
 }
 
 QTEST_GUILESS_MAIN(TstAtualizacao)
