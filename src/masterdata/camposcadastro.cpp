@@ -3,6 +3,7 @@
 #include "common/decimal.h"
 #include "data/dataset.h"
 #include "data/interfaceusuario.h"
+#include "registro/camposbusca.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -41,6 +42,14 @@ QComboBox* escolhaUF(QWidget* pai)
 {
     auto* campo = new QComboBox(pai);
     campo->addItems(siglasUF());
+    return campo;
+}
+
+QLineEdit* campoTexto(QWidget* pai, int tamanho)
+{
+    auto* campo = new QLineEdit(pai);
+    forcaMaiusculas(campo);
+    campo->setMaxLength(tamanho);
     return campo;
 }
 

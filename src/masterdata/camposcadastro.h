@@ -26,6 +26,8 @@ QLabel* rotuloObrigatorio(const QString& texto, QWidget* pai);
 QComboBox* escolha(QWidget* pai, const QList<QPair<QString, int>>& opcoes);
 QComboBox* escolhaUF(QWidget* pai);
 
+// A text field of the registers: upper case, at most `tamanho` characters.
+QLineEdit* campoTexto(QWidget* pai, int tamanho);
 // Only digits can be typed, at most `digitos` of them.
 void somenteDigitos(QLineEdit* campo, int digitos);
 // A quantity: digits with "," or "." and up to four decimals.

@@ -4,7 +4,6 @@
 #include "data/dm.h"
 #include "data/interfaceusuario.h"
 #include "masterdata/camposcadastro.h"
-#include "registro/camposbusca.h"
 #include "registro/vinculocampos.h"
 
 #include <QComboBox>
@@ -17,14 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLineEdit* texto(QWidget* pai, int tamanho)
-{
-    auto* campo = new QLineEdit(pai);
-    forcaMaiusculas(campo);
-    campo->setMaxLength(tamanho);
-    return campo;
-}
 
 // Digits and the separators a telephone or postal code is written with.
 QLineEdit* numeroFormatado(QWidget* pai, int tamanho)
@@ -67,10 +58,10 @@ TfrmCadFuncionario::TfrmCadFuncionario(QWidget* parent)
     edtCodigo->setReadOnly(true);
     edtAdmissao = campoData(dados);
     edtDemissao = campoData(dados);
-    edtNome = texto(dados, 60);
+    edtNome = campoTexto(dados, 60);
     edtCPF = new QLineEdit(dados);
     edtCPF->setInputMask(QStringLiteral("999.999.999-99;_"));
-    edtDocumento = texto(dados, 20);
+    edtDocumento = campoTexto(dados, 20);
     auto* g1 = new QGridLayout(dados);
     g1->setContentsMargins(0, 0, 0, 0);
     g1->addWidget(new QLabel(QStringLiteral("Código"), dados), 0, 0);
@@ -87,14 +78,14 @@ TfrmCadFuncionario::TfrmCadFuncionario(QWidget* parent)
     g1->addWidget(edtDocumento, 5, 1, 1, 2);
 
     auto* contato = new QGroupBox(QStringLiteral("Endereço / Contato"), pagina);
-    edtEndereco = texto(contato, 50);
-    edtBairro = texto(contato, 30);
-    edtCidade = texto(contato, 30);
+    edtEndereco = campoTexto(contato, 50);
+    edtBairro = campoTexto(contato, 30);
+    edtCidade = campoTexto(contato, 30);
     edtCep = numeroFormatado(contato, 9);
     cbxEstado = escolhaUF(contato);
     edtTelefone = numeroFormatado(contato, 13);
     edtCelular = numeroFormatado(contato, 13);
-    edtObs = texto(contato, 100);
+    edtObs = campoTexto(contato, 100);
     auto* g2 = new QGridLayout(contato);
     g2->addWidget(new QLabel(QStringLiteral("Endereço"), contato), 0, 0, 1, 2);
     g2->addWidget(edtEndereco, 1, 0, 1, 2);

@@ -5,7 +5,6 @@
 #include "data/interfaceusuario.h"
 #include "data/sessao.h"
 #include "masterdata/camposcadastro.h"
-#include "registro/camposbusca.h"
 #include "registro/vinculocampos.h"
 
 #include <QCheckBox>
@@ -17,14 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLineEdit* texto(QWidget* pai, int tamanho)
-{
-    auto* campo = new QLineEdit(pai);
-    forcaMaiusculas(campo);
-    campo->setMaxLength(tamanho);
-    return campo;
-}
 
 } // namespace
 
@@ -47,7 +38,7 @@ TfrmCadVeiculos::TfrmCadVeiculos(QWidget* parent)
     edtCodigo->setReadOnly(true);
     edtRenavam = new QLineEdit(licenciamento);
     somenteDigitos(edtRenavam, 11);
-    edtPlaca = texto(licenciamento, 7);
+    edtPlaca = campoTexto(licenciamento, 7);
     cbxUF = escolhaUF(licenciamento);
     auto* g1 = new QGridLayout(licenciamento);
     g1->addWidget(new QLabel(QStringLiteral("Código"), licenciamento), 0, 0);
@@ -96,14 +87,14 @@ TfrmCadVeiculos::TfrmCadVeiculos(QWidget* parent)
     auto* proprietario = new QGroupBox(QStringLiteral("Proprietário"), pagina);
     chkProprio = new QCheckBox(QStringLiteral("Veículo Próprio"), proprietario);
     pnlProprietario = new QWidget(proprietario);
-    edtPNome = texto(pnlProprietario, 60);
+    edtPNome = campoTexto(pnlProprietario, 60);
     // CPF and CNPJ are kept as digits: what the manifest carries.
     edtPCPF = new QLineEdit(pnlProprietario);
     somenteDigitos(edtPCPF, 11);
     edtPCNPJ = new QLineEdit(pnlProprietario);
     somenteDigitos(edtPCNPJ, 14);
-    edtPRNTRC = texto(pnlProprietario, 8);
-    edtPIE = texto(pnlProprietario, 14);
+    edtPRNTRC = campoTexto(pnlProprietario, 8);
+    edtPIE = campoTexto(pnlProprietario, 14);
     cbxPTipo = escolha(pnlProprietario, {{QStringLiteral("TAC – Agregado"), 0},
                                          {QStringLiteral("TAC Independente"), 1},
                                          {QStringLiteral("Outros"), 2}});
