@@ -3,17 +3,12 @@
 // the list (the query the window runs when it opens) and the whole window
 // opening and showing that page. Goal: under 300 ms for the first page.
 
-#include "data/conexaobanco.h"
-#include "data/criacaobanco.h"
-#include "data/dm.h"
+#include "bench/bancobench.h"
 #include "data/sessao.h"
 #include "mdfe/frmcadmdfe.h"
 
 #include <QApplication>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -21,42 +16,24 @@
 
 namespace {
 
-struct BancoCheio
-{
-    QTemporaryDir pasta;
-    std::unique_ptr<TDM> dm;
-};
-
-void executa(QSqlDatabase db, const QString& sql)
-{
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        qFatal("%s", qPrintable(q.lastError().text()));
-}
-
 TDM& banco()
 {
-    static std::unique_ptr<BancoCheio> b;
+    static std::unique_ptr<BancoBench> b;
     if (!b) {
-        b = std::make_unique<BancoCheio>();
-        ConexaoBanco c;
-        c.caminhoBanco = b->pasta.filePath("bench.fdb");
-        CriacaoBanco::criaBanco(c, false);
-        b->dm = std::make_unique<TDM>(b->pasta.path());
-        b->dm->abreConexoes(c);
-        executa(b->dm->Conec(), QStringLiteral(
+        b = std::make_unique<BancoBench>();
+        b->executa(QStringLiteral(
             "execute block as declare i integer = 1; begin "
             "while (i <= 50) do begin "
             "insert into VEICULOS (COD, COD_EMP, PLACA, TIPO_VEICULO, UF_LICENCIADO) values (:i, 1, 'ABC' || :i, 0, 'SP'); "
             "i = i + 1; end end"));
-        executa(b->dm->Conec(), QStringLiteral(
+        b->executa(QStringLiteral(
             "execute block as declare i integer = 1; begin "
             "while (i <= 120000) do begin "
             "insert into MDFE_NEW (CODIGO, COD_EMP, SERIE, NUMERO, MODELO, MODULO, STATUS_GERAL, UF_INI, UF_FIM, "
             "COD_VEIC, CARGA_VALOR, DH_EMI, RET_CHAVE) values (:i, iif(:i <= 100000, 1, 2), 1, :i, 58, 1, mod(:i, 5), "
             "'SP', 'PR', mod(:i, 50) + 1, 1000.5, current_timestamp, lpad(:i, 44, '3')); "
             "i = i + 1; end end"));
-        executa(b->dm->Conec(), "set statistics index IDX_MDFE_NEW_EMP");
+        b->executa(QStringLiteral("set statistics index IDX_MDFE_NEW_EMP"));
         DM = b->dm.get();
         iEmp = 1;
         iCodUsu = 1;
