@@ -53,6 +53,13 @@ QString digitos(const QSqlRecord& r, const char* campo)
     return Func::SomenteDigitos(txt(r, campo));
 }
 
+// A plate as the layout takes it: letters and digits, upper case.
+QString placa(const QSqlRecord& r, const char* campo)
+{
+    static const QRegularExpression separadores(QStringLiteral("[^A-Za-z0-9]"));
+    return txt(r, campo).remove(separadores).toUpper();
+}
+
 int inteiro(const QSqlRecord& r, const char* campo)
 {
     return r.value(QLatin1String(campo)).toInt();
@@ -541,7 +548,7 @@ void TDMFuncoesMDFe::preencher(int codigo, TMDFe& m, int& qCTe, int& qNFe)
     // Traction vehicle.
     auto& veic = rodo.veicTracao;
     veic.cInt = txt(r, "COD_VEIC");
-    veic.placa = txt(r, "PLACA").remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]"))).toUpper();
+    veic.placa = placa(r, "PLACA");
     veic.RENAVAM = digitos(r, "RENAVAM");
     veic.tara = inteiro(r, "TARA_KG");
     veic.capKG = inteiro(r, "V_CAP_KG");
@@ -566,7 +573,7 @@ void TDMFuncoesMDFe::preencher(int codigo, TMDFe& m, int& qCTe, int& qNFe)
          linhas(db, QStringLiteral("select * from MDFE_REBOQUE where COD_MDFE = ? order by CODIGO"), chaveMDFe)) {
         TVeicReboque& reb = rodo.veicReboque.New();
         reb.cInt = txt(c, "CODIGO");
-        reb.placa = txt(c, "PLACA").remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]"))).toUpper();
+        reb.placa = placa(c, "PLACA");
         reb.RENAVAM = digitos(c, "RENAVAM");
         reb.tara = inteiro(c, "TARA");
         reb.capKG = inteiro(c, "CAPACIDADE_KG");
