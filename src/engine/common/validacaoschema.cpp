@@ -17,7 +17,6 @@
 
 #include <map>
 #include <mutex>
-#include <utility>
 
 namespace {
 
@@ -104,16 +103,10 @@ xmlSchemaPtr schemaDe(const QString& arquivo, QString& erro)
 
 namespace {
 
-// One validation of `xml` against a compiled schema; each has its own
-// context, as a compiled schema is read-only.
-bool validarCom(xmlSchemaPtr schema, const QString& xml, QString& erro)
+// One validation of a parsed document against a compiled schema; each has
+// its own context, as a compiled schema is read-only.
+bool validarDocumento(xmlSchemaPtr schema, xmlDocPtr doc, QString& erro)
 {
-    QString erroParse;
-    DocXml doc = LerXmlSeguro(xml.toUtf8(), erroParse);
-    if (!doc) {
-        erro = QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\"") + erroParse;
-        return false;
-    }
     xmlSchemaValidCtxtPtr vctx = xmlSchemaNewValidCtxt(schema);
     if (!vctx) {
         erro = QStringLiteral("Error: não foi possivel criar um contexto de validação para o Schema")
@@ -122,7 +115,7 @@ bool validarCom(xmlSchemaPtr schema, const QString& xml, QString& erro)
     }
     UltimoErro u;
     xmlSchemaSetValidStructuredErrors(vctx, guardarErro, &u);
-    const int r = xmlSchemaValidateDoc(vctx, doc.get());
+    const int r = xmlSchemaValidateDoc(vctx, doc);
     xmlSchemaFreeValidCtxt(vctx);
     if (r == 0) {
         erro.clear();
@@ -131,6 +124,17 @@ bool validarCom(xmlSchemaPtr schema, const QString& xml, QString& erro)
     erro = !u.todos.isEmpty() ? u.todos.join(u'\n')
                               : QStringLiteral("Erro indefinido, ao validar o Documento com o Schema");
     return false;
+}
+
+bool validarCom(xmlSchemaPtr schema, const QString& xml, QString& erro)
+{
+    QString erroParse;
+    DocXml doc = LerXmlSeguro(xml.toUtf8(), erroParse);
+    if (!doc) {
+        erro = QStringLiteral("Erro: Falha ao interpretar o XML \"xmlParseDoc\"") + erroParse;
+        return false;
+    }
+    return validarDocumento(schema, doc.get(), erro);
 }
 
 // A document's schema and its modal's (or event detail's) compiled as one:
@@ -388,13 +392,15 @@ bool ValidacaoSchema::ValidarPorRaiz(const QString& xml, const QString& pasta, Q
         && QFileInfo::exists(arquivoParte) && raiz->ns) {
         const QString ns = QString::fromUtf8(reinterpret_cast<const char*>(raiz->ns->href));
         if (xmlSchemaPtr uniao = uniaoDe(arquivoDocumento, arquivoParte, ns)) {
-            const std::pair<const QString*, const QString*> passos[] = {{&xml, &arquivoDocumento},
-                                                                        {&parte, &arquivoParte}};
-            for (const auto& [texto, arquivo] : passos)
-                if (!validarCom(uniao, *texto, erro)) {
-                    erro = QFileInfo(*arquivo).fileName() + QStringLiteral(":") + erro;
-                    return false;
-                }
+            // The document read above is validated as it is; the part is its own document.
+            if (!validarDocumento(uniao, doc.get(), erro)) {
+                erro = QFileInfo(arquivoDocumento).fileName() + QStringLiteral(":") + erro;
+                return false;
+            }
+            if (!validarCom(uniao, parte, erro)) {
+                erro = QFileInfo(arquivoParte).fileName() + QStringLiteral(":") + erro;
+                return false;
+            }
             return true;
         }
     }
